@@ -1,6 +1,8 @@
 // CRC-32 and buffers, messages and the guard, byte source and output sink.
 #include "engine_fixture.h"
 
+#include <algorithm>
+
 using sfxtest::EngineTest;
 using sfxtest::RunGuarded;
 
