@@ -21,6 +21,12 @@ enum {
 
 // Main dialog.
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Moves a window to the middle of the screen without resizing or activating it.
+void CenterWindowOnScreen(HWND window);
+
+// Unzip command (command 1 of the main dialog) and the meter-reveal timer's tick.
+INT_PTR RunUnzipCommand(HWND dialog);
+void RevealMeterOnTimer(HWND dialog);
 
 // Default unzip folder.
 int FindDefaultFolder(char* output);
