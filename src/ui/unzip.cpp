@@ -62,6 +62,12 @@ static void StopRevealTimer(HWND dialog) {
 }
 
 INT_PTR RunUnzipCommand(HWND dialog) {
+    // The disabled button keeps users out during a run, but a command posted by another program
+    // still arrives through the run's message pump; a second run inside the first would take
+    // over its guard and its open files.
+    if (sfx.extractionRunning) {
+        return FALSE;
+    }
     // From the first Unzip on, Enter presses Close.
     SendMessageA(dialog, DM_SETDEFID, IDCANCEL, 0);
     SendDlgItemMessageA(dialog, IDOK, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);

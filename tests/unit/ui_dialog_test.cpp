@@ -187,6 +187,17 @@ TEST_F(MainDialogTest, UnattendedPostsUnzipAndEmptyFolderWaits) {
     EXPECT_EQ(SentTo(controls[IDOK], BM_SETSTYLE).at(0).wParam, (WPARAM)BS_PUSHBUTTON);
 }
 
+TEST_F(MainDialogTest, UnzipCommandDuringARunStartsNoSecondRun) {
+    lstrcpyA(sfx.unzipFolder, "C:\\out");
+    InitDialog();
+    sfx.extractionRunning = 1; // as when the pump dispatches a posted command mid-run
+    hostwin::ClearSentMessages();
+    EXPECT_EQ(Command(IDOK), FALSE);
+    EXPECT_TRUE(hostwin::SentMessages().empty());
+    EXPECT_TRUE(hostwin::MessageBoxes().empty());
+    EXPECT_TRUE(hostwin::TimerCalls().empty());
+}
+
 TEST_F(MainDialogTest, CancelledPasswordAbandonsTheRequest) {
     lstrcpyA(sfx.unzipFolder, "C:\\out");
     InitDialog();

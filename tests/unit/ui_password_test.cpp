@@ -86,7 +86,12 @@ TEST_F(PasswordTest, ShowsTheInflatedTemplateAndMapsItsResult) {
     for (size_t i = 410; i < seen.size(); i++) {
         ASSERT_EQ(seen[i], 0) << i;
     }
-    EXPECT_NE(seen[409] | seen[408] | seen[407] | seen[406], 0);
+    // No menu, the default class, then the caption in UTF-16.
+    std::string caption;
+    for (size_t i = 22; seen[i] || seen[i + 1]; i += 2) {
+        caption.push_back((char)seen[i]);
+    }
+    EXPECT_EQ(caption, "Mirvak Self-Extractor - Password");
 }
 
 TEST_F(PasswordTest, NoMemoryForTheTemplateIsFatalAndForTheCopyAbandons) {
