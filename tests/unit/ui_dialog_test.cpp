@@ -312,8 +312,7 @@ TEST_F(MainDialogTest, MeterShownAtOnceOnlyForLargeArchivesOrWithoutATimer) {
                 EXPECT_EQ(call.elapse, 500u);
             }
         }
-        EXPECT_EQ(timerSet,
-                  c.endRecordOffset < 0x80000 || c.endRecordOffset >= 0x80000000u || c.timerFails);
+        EXPECT_EQ(timerSet, !c.atOnce); // a timer that could not be set is no timer
         EXPECT_EQ(sfx.revealTimer, 0u);
     }
 }

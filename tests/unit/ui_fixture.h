@@ -114,9 +114,11 @@ class MainDialogTest : public EngineTest {
                                   });
         // The real meter starts at range 100 and position 50.
         MeterWindowProc(controls[IDC_METER], WM_CREATE, 0, 0);
-        sfx.shellBrowseForFolder = (FARPROC)1;
-        sfx.shellGetMalloc = (FARPROC)1;
-        sfx.shellGetPathFromIdList = (FARPROC)1;
+        // The shell's entries as the main routine looks them up.
+        HMODULE shell = LoadLibraryA("shell32.dll");
+        sfx.shellBrowseForFolder = GetProcAddress(shell, "SHBrowseForFolderA");
+        sfx.shellGetMalloc = GetProcAddress(shell, "SHGetMalloc");
+        sfx.shellGetPathFromIdList = GetProcAddress(shell, "SHGetPathFromIDListA");
     }
 
     // Runs the set-up as the dialog manager would.
@@ -126,6 +128,9 @@ class MainDialogTest : public EngineTest {
 
     // Puts an archive in C:\pkg.zip and opens it as the stub opens its own file.
     void UseArchive(const std::string& archive) {
+        // As after start-up: signatures assembled and the start-up guard in the slot.
+        AssembleRecordSignatures();
+        sfx.startupGuardArmed = 1;
         WriteHostFile(Host("pkg.zip"), archive);
         sfx.archiveFile = _lopen("C:\\pkg.zip", OF_READ);
         ASSERT_NE(sfx.archiveFile, HFILE_ERROR);

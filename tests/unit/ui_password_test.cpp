@@ -4,7 +4,6 @@
 #include "ui_fixture.h"
 
 using sfxtest::EngineTest;
-using sfxtest::RunGuarded;
 
 namespace {
 
@@ -98,13 +97,34 @@ TEST_F(PasswordTest, NoMemoryForTheTemplateIsFatalAndForTheCopyAbandons) {
     sfx.passwordNeeded = 1;
     int shown = 0;
     hostwin::OnDialogBox([&](const void*, HWND, DLGPROC, LPARAM) -> INT_PTR { return ++shown; });
+    // Between runs, with the main dialog up, the fatal box ends the process with code 0.
+    sfx.mainDialog = owner;
+    sfx.startupGuardArmed = 1;
     hostwin::FailAllocation(1);
-    int code = RunGuarded([&] { AskForPassword(owner); });
-    EXPECT_EQ(code, GUARD_ABORT);
+    int exitCode = -1;
+    try {
+        AskForPassword(owner);
+    } catch (const hostwin::ProcessExit& exit) {
+        exitCode = (int)exit.code;
+    }
+    EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(OnlyBoxText(), "no memory for resources");
+    EXPECT_EQ(hostwin::MessageBoxes()[0].type, (UINT)(MB_OK | MB_ICONHAND));
+    EXPECT_EQ(hostwin::MessageBoxes()[0].owner, owner);
 
-    hostwin::FailAllocation(2); // the movable copy
-    EXPECT_EQ(AskForPassword(owner), 0);
+    // The allocations after the template block belong to the decoder (fatal as well) up to the
+    // movable copy: the first failure that does not end the process is the copy's, and it
+    // abandons the request without a dialog.
+    int result = -1;
+    for (int nth = 2; nth < 64 && result < 0; nth++) {
+        hostwin::FailAllocation(nth);
+        try {
+            result = AskForPassword(owner);
+        } catch (const hostwin::ProcessExit&) {
+        }
+    }
+    hostwin::FailAllocation(0);
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(shown, 0);
 }
 
