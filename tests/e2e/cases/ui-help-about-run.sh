@@ -6,7 +6,7 @@ key='HKCR\mirvak\shell\open\command'
 wine64_run reg delete "$key" /f >/dev/null 2>&1 || true
 
 e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Help' wait 'press OK' wait 'press About' \
-  wait 'press OK' wait 'press Run Mirvak' wait 'press OK' wait close exit
+  wait 'press OK' wait 'press 113' wait 'press OK' wait close exit
 help='To unzip all files in pkg.exe press the \"Unzip\" button. Files will be unzipped to the folder specified in the \"Unzip To Folder\" field. This folder will be created if it does not exist.\n\nThis file can also be unzipped with a standard zip utility such as Mirvak.'
 notfound='Mirvak not found on your system.\n\nMirvak is recommended for creating and opening Zip files. You can get it from the Mirvak web site.'
 [ "$(printf '%s\n' "$E2E_OUT" | sed -n 2p)" = "box caption=\"Mirvak Self-Extractor\" text=\"$help\" icon=none buttons=OK(1)" ] ||
@@ -22,7 +22,7 @@ printf '%s\n' "$E2E_OUT" | sed -n 4p | grep -q '^box caption="Mirvak Self-Extrac
 fixture="$(e2e_copy "$E2E_WIN64/tests/e2e/e2efixture.exe")"
 wine64_run reg add "$key" /ve /d "$(wine_winpath "$fixture") %1" /f >/dev/null 2>&1 ||
   e2e_fail "cannot register the command"
-e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Run Mirvak' exit
+e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press 113' exit
 wine64_run reg delete "$key" /f >/dev/null 2>&1 || true
 e2e_expect <<'WANT'
 window class="#32770" caption="Mirvak Self-Extractor - pkg.exe"

@@ -11,7 +11,7 @@ e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Unzip' wait 'press Yes' w
 printf '%s\n' "$E2E_OUT" | sed -n 2p | grep -q 'a.txt already exists' || e2e_fail "no prompt for a.txt"
 printf '%s\n' "$E2E_OUT" | sed -n 3p | grep -q 'b.txt already exists' || e2e_fail "no prompt for b.txt"
 printf '%s\n' "$E2E_OUT" | sed -n 4p | grep -q 'c.txt already exists' || e2e_fail "no prompt for c.txt"
-printf '%s\n' "$E2E_OUT" | sed -n 2p | grep -q 'icon=question buttons=Yes(6),No(7),Cancel(2)' ||
+printf '%s\n' "$E2E_OUT" | sed -n 2p | grep -q 'icon=none buttons=Yes(6),No(7),Cancel(2)' ||
   e2e_fail "prompt buttons"
 [ "$(printf '%s\n' "$E2E_OUT" | tail -1)" = "exit 0" ] || e2e_fail "no clean exit"
 [ "$(cat "$E2E_WORK/out/a.txt")" = new-a ] || e2e_fail "Yes did not replace a.txt"

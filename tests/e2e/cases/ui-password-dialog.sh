@@ -26,11 +26,12 @@ WANT
   e2e_fail "a wrong password wrote data"
 
 e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Unzip' wait 'type 402 pw123' 'press OK' \
-  wait 'press OK' close exit
+  wait 'press OK' wait close exit
 e2e_expect <<'WANT'
 window class="#32770" caption="Mirvak Self-Extractor - pkg.exe"
 window class="#32770" caption="Mirvak Self-Extractor - Password"
 box caption="Mirvak Self-Extractor" text="1 file(s) unzipped successfully" icon=none buttons=OK(1)
+window class="#32770" caption="Mirvak Self-Extractor - pkg.exe"
 exit 0
 WANT
 ui_same "$E2E_WORK/secret.txt" "$E2E_WORK/out/secret.txt"
