@@ -14,6 +14,11 @@
 #   display_start            starts a private X server and exports DISPLAY; the server picks
 #                            a free display number itself, so parallel starts cannot collide
 #   display_stop             ends that server
+#   session_start            a shared display and a persistent Wine server for this build
+#                            folder, kept between programs (saves the seconds that a cold
+#                            start of Wine's desktop costs); recorded in BUILD/wine-session
+#   session_attach           uses the shared session when it is alive (exports DISPLAY)
+#   session_stop             ends the shared session
 # Windows programs need a display: display_start, or run under `xvfb-run -a`.
 
 if [ $# -lt 1 ] || [ -z "${1:-}" ]; then
@@ -98,7 +103,7 @@ display_start() {
   local fifo n=""
   fifo="$(mktemp -u)"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 30 n <"$fifo" || true
   rm -f "$fifo"
@@ -116,4 +121,39 @@ display_stop() {
     wait "$XVFB_PID" 2>/dev/null || true
     XVFB_PID=""
   fi
+}
+
+WINE_SESSION_FILE="$WINE_BUILD_DIR/wine-session"
+
+# A recorded server counts only while that process id still belongs to an X server.
+session_xvfb_alive() {
+  [ -n "${1:-}" ] && [ "$(cat "/proc/$1/comm" 2>/dev/null)" = Xvfb ]
+}
+
+session_stop() {
+  local display pid
+  if [ -f "$WINE_SESSION_FILE" ]; then
+    read -r display pid <"$WINE_SESSION_FILE" || true
+    DISPLAY="$display" wine_stop
+    ! session_xvfb_alive "${pid:-}" || kill "$pid" 2>/dev/null || true
+    rm -f "$WINE_SESSION_FILE"
+  fi
+}
+
+session_start() {
+  session_stop
+  display_start
+  "$WINESERVER_BIN" -p </dev/null >/dev/null 2>&1
+  # Bring up Wine's desktop now rather than in the first program that needs it.
+  "$WINE64_LOADER" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  echo "$DISPLAY $XVFB_PID" >"$WINE_SESSION_FILE"
+  XVFB_PID="" # the session outlives this shell
+}
+
+session_attach() {
+  local display pid
+  [ -f "$WINE_SESSION_FILE" ] || return 1
+  read -r display pid <"$WINE_SESSION_FILE" || return 1
+  session_xvfb_alive "${pid:-}" || return 1
+  export DISPLAY="$display"
 }

@@ -6,10 +6,22 @@ set(SFX_WIN64_DIR "${CMAKE_SOURCE_DIR}/build/win64" CACHE PATH "Build folder of 
 set(SFX_WIN32_DIR "${CMAKE_SOURCE_DIR}/build/win32" CACHE PATH "Build folder of the win32 preset")
 
 set(_e2e_dir ${CMAKE_CURRENT_LIST_DIR})
+get_filename_component(_e2e_root ${_e2e_dir}/../.. ABSOLUTE)
 add_test(NAME e2e.prefix
     COMMAND bash -c "set -e; source \"$1/scripts/wine-env.sh\" \"$2\"; ensure_prefix"
-        prefix ${CMAKE_SOURCE_DIR} ${SFX_WIN64_DIR})
+        prefix ${_e2e_root} ${SFX_WIN64_DIR})
+# One display and one running Wine server for all cases, started after the prefix is made.
+add_test(NAME e2e.session-start
+    COMMAND bash -c "set -e; source \"$1/scripts/wine-env.sh\" \"$2\"; session_start"
+        session ${_e2e_root} ${SFX_WIN64_DIR})
+add_test(NAME e2e.session-stop
+    COMMAND bash -c "set -e; source \"$1/scripts/wine-env.sh\" \"$2\"; session_stop"
+        session ${_e2e_root} ${SFX_WIN64_DIR})
 set_tests_properties(e2e.prefix PROPERTIES FIXTURES_SETUP wineprefix TIMEOUT 1500
+    LABELS "e2e;win32")
+set_tests_properties(e2e.session-start PROPERTIES FIXTURES_SETUP winesession
+    FIXTURES_REQUIRED wineprefix TIMEOUT 120 LABELS "e2e;win32")
+set_tests_properties(e2e.session-stop PROPERTIES FIXTURES_CLEANUP winesession TIMEOUT 60
     LABELS "e2e;win32")
 
 file(GLOB _e2e_cases CONFIGURE_DEPENDS ${_e2e_dir}/cases/*.sh)
@@ -25,5 +37,5 @@ foreach(case_file ${_e2e_cases})
         set(_timeout 180)
     endif()
     set_tests_properties(e2e.${case} PROPERTIES LABELS "${_labels}" TIMEOUT ${_timeout}
-        FIXTURES_REQUIRED wineprefix RESOURCE_LOCK wineprefix)
+        FIXTURES_REQUIRED "wineprefix;winesession" RESOURCE_LOCK wineprefix)
 endforeach()

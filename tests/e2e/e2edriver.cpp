@@ -284,7 +284,7 @@ Pixels DrawStandardIcon(LPCSTR which, int width, int height, DWORD background) {
 
 // Which standard icon the icon control shows: the one whose rendering matches nearly every
 // pixel of the control; "none" when the box has no visible icon control.
-std::string IconOf(HWND box) {
+std::string MatchIcon(HWND box) {
     HWND icon = nullptr;
     for (HWND c : Children(box))
         if (ClassOf(c) == "Static" && (GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
@@ -319,6 +319,16 @@ std::string IconOf(HWND box) {
         }
     }
     return best;
+}
+
+// A box that has just come up may not be painted yet: look again for a moment.
+std::string IconOf(HWND box) {
+    std::string icon = MatchIcon(box);
+    for (int tries = 0; icon == "unknown" && tries < 20; ++tries) {
+        Sleep(100);
+        icon = MatchIcon(box);
+    }
+    return icon;
 }
 
 void SaveBmp(const Pixels &p, const std::string &file) {

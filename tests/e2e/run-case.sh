@@ -83,8 +83,12 @@ e2e_expect() {
 rm -rf "$E2E_WORK"
 mkdir -p "$E2E_WORK"
 ensure_prefix
-display_start
-trap 'wine_stop; display_stop' EXIT
+# CTest starts a shared session for all cases (Register.cmake); a case run on its own gets a
+# private one.
+if ! session_attach; then
+  display_start
+  trap 'wine_stop; display_stop' EXIT
+fi
 
 # shellcheck source=/dev/null
 source "$E2E_CASE"

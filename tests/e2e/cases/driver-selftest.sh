@@ -34,8 +34,9 @@ geometry="$(od -An -tu4 -j18 -N8 "$E2E_WORK/form.bmp" | tr -s ' ')"
 [ "$geometry" = " 320 160" ] || e2e_fail "form.bmp is $geometry, not 320 x 160"
 [ "$(od -An -tu2 -j28 -N2 "$E2E_WORK/form.bmp" | tr -d ' ')" = 24 ] || e2e_fail "form.bmp is not 24-bit"
 
-# A window that never comes: the driver reports the exit instead of hanging.
-if e2e_run 'timeout 5000' "$(e2e_start "$fixture" none)" wait; then
+# A window that never comes, from a script file: the driver reports the exit instead of hanging.
+printf '%s\n' '# comment line' 'timeout 5000' '' "$(e2e_start "$fixture" none)" wait >"$E2E_WORK/none.txt"
+if e2e_run -f "$(wine_winpath "$E2E_WORK/none.txt")"; then
   e2e_fail "wait succeeded without a window"
 fi
 e2e_expect <<'WANT'
