@@ -17,7 +17,8 @@
 //                            becomes the current window and is reported (see below)
 //   report                   report the current window again
 //   controls                 one line per child control of the current window:
-//                              control id=N class="..." text="..." [checked=0|1] [hidden] [disabled]
+//                              control id=N class="..." text="..." [checked=0|1] [hidden]
+//                              [disabled]
 //   press ID|NAME            press a push button: WM_COMMAND with BN_CLICKED to its parent; NAME
 //                            is the button text without its '&' mnemonic marks
 //   click ID|NAME            a real click on a button (BM_CLICK); toggles check boxes
@@ -66,21 +67,31 @@ bool started = false;
 HWND current = nullptr;
 DWORD timeLimit = 20000;
 
-void Line(const std::string &s) {
+void Line(const std::string& s) {
     std::fputs(s.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-std::string Quote(const std::string &s) {
+std::string Quote(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20 || c == 0x7F) {
                 char hex[8];
@@ -94,7 +105,7 @@ std::string Quote(const std::string &s) {
     return out + "\"";
 }
 
-[[noreturn]] void Fail(const std::string &what) {
+[[noreturn]] void Fail(const std::string& what) {
     Line("error " + what);
     if (started) {
         DWORD code = 0;
@@ -104,7 +115,7 @@ std::string Quote(const std::string &s) {
     std::exit(1);
 }
 
-Words Split(const std::string &line) {
+Words Split(const std::string& line) {
     Words words;
     size_t i = 0;
     while (i < line.size()) {
@@ -136,16 +147,16 @@ Words Split(const std::string &line) {
     return words;
 }
 
-long Number(const std::string &s) {
-    char *end = nullptr;
+long Number(const std::string& s) {
+    char* end = nullptr;
     long v = std::strtol(s.c_str(), &end, 0);
     if (s.empty() || *end)
         Fail("not a number: " + s);
     return v;
 }
 
-bool IsNumber(const std::string &s) {
-    char *end = nullptr;
+bool IsNumber(const std::string& s) {
+    char* end = nullptr;
     std::strtol(s.c_str(), &end, 0);
     return !s.empty() && !*end;
 }
@@ -157,8 +168,8 @@ std::string WindowText(HWND w) {
         return "";
     std::string buf(len + 1, '\0');
     DWORD_PTR got = 0;
-    SendMessageTimeoutA(w, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(&buf[0]),
-                        SMTO_ABORTIFHUNG, 5000, &got);
+    SendMessageTimeoutA(w, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(&buf[0]), SMTO_ABORTIFHUNG,
+                        5000, &got);
     buf.resize(got < len ? got : len);
     return buf;
 }
@@ -169,7 +180,7 @@ std::string ClassOf(HWND w) {
     return name;
 }
 
-std::string WithoutMnemonics(const std::string &s) {
+std::string WithoutMnemonics(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '&' && i + 1 < s.size())
@@ -196,7 +207,7 @@ HWND NeedCurrent() {
     return current;
 }
 
-HWND Control(const std::string &idText) {
+HWND Control(const std::string& idText) {
     HWND w = GetDlgItem(NeedCurrent(), static_cast<int>(Number(idText)));
     if (!w)
         Fail("no control " + idText);
@@ -204,7 +215,7 @@ HWND Control(const std::string &idText) {
 }
 
 // A button given by id or by its text without mnemonic marks.
-HWND Button(const std::string &key) {
+HWND Button(const std::string& key) {
     HWND parent = NeedCurrent();
     if (IsNumber(key))
         return Control(key);
@@ -221,7 +232,7 @@ struct Pixels {
     std::vector<DWORD> data; // top-down 0x00RRGGBB
 };
 
-Pixels CaptureScreen(const RECT &r) {
+Pixels CaptureScreen(const RECT& r) {
     Pixels p;
     p.width = r.right - r.left;
     p.height = r.bottom - r.top;
@@ -235,14 +246,14 @@ Pixels CaptureScreen(const RECT &r) {
     bi.bmiHeader.biHeight = -p.height;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
+    void* bits = nullptr;
     HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(mem, bmp);
     BitBlt(mem, 0, 0, p.width, p.height, screen, r.left, r.top, SRCCOPY);
     GdiFlush();
-    const DWORD *src = static_cast<const DWORD *>(bits);
+    const DWORD* src = static_cast<const DWORD*>(bits);
     p.data.assign(src, src + p.width * p.height);
-    for (DWORD &px : p.data)
+    for (DWORD& px : p.data)
         px &= 0xFFFFFF;
     SelectObject(mem, old);
     DeleteObject(bmp);
@@ -264,16 +275,16 @@ Pixels DrawStandardIcon(LPCSTR which, int width, int height, DWORD background) {
     bi.bmiHeader.biHeight = -height;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
+    void* bits = nullptr;
     HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(mem, bmp);
-    DWORD *px = static_cast<DWORD *>(bits);
+    DWORD* px = static_cast<DWORD*>(bits);
     for (int i = 0; i < width * height; ++i)
         px[i] = background;
     DrawIconEx(mem, 0, 0, LoadIconA(nullptr, which), 0, 0, 0, nullptr, DI_NORMAL);
     GdiFlush();
     p.data.assign(px, px + width * height);
-    for (DWORD &v : p.data)
+    for (DWORD& v : p.data)
         v &= 0xFFFFFF;
     SelectObject(mem, old);
     DeleteObject(bmp);
@@ -301,14 +312,14 @@ std::string MatchIcon(HWND box) {
     DWORD background = shown.data[0];
     static const struct {
         LPCSTR id;
-        const char *name;
+        const char* name;
     } kinds[] = {{IDI_HAND, "stop"},
                  {IDI_QUESTION, "question"},
                  {IDI_EXCLAMATION, "exclamation"},
                  {IDI_ASTERISK, "information"}};
     std::string best = "unknown";
     size_t bestDiff = shown.data.size() / 10 + 1; // tolerate a few differing pixels
-    for (const auto &k : kinds) {
+    for (const auto& k : kinds) {
         Pixels ref = DrawStandardIcon(k.id, shown.width, shown.height, background);
         size_t diff = 0;
         for (size_t i = 0; i < ref.data.size(); ++i)
@@ -331,7 +342,7 @@ std::string IconOf(HWND box) {
     return icon;
 }
 
-void SaveBmp(const Pixels &p, const std::string &file) {
+void SaveBmp(const Pixels& p, const std::string& file) {
     const int stride = (p.width * 3 + 3) & ~3;
     BITMAPFILEHEADER fh = {};
     BITMAPINFOHEADER ih = {};
@@ -347,8 +358,8 @@ void SaveBmp(const Pixels &p, const std::string &file) {
     std::ofstream out(file, std::ios::binary);
     if (!out)
         Fail("cannot write " + file);
-    out.write(reinterpret_cast<const char *>(&fh), sizeof fh);
-    out.write(reinterpret_cast<const char *>(&ih), sizeof ih);
+    out.write(reinterpret_cast<const char*>(&fh), sizeof fh);
+    out.write(reinterpret_cast<const char*>(&ih), sizeof ih);
     std::vector<unsigned char> row(stride, 0);
     for (int y = p.height - 1; y >= 0; --y) {
         for (int x = 0; x < p.width; ++x) {
@@ -357,7 +368,7 @@ void SaveBmp(const Pixels &p, const std::string &file) {
             row[x * 3 + 1] = (v >> 8) & 0xFF;
             row[x * 3 + 2] = (v >> 16) & 0xFF;
         }
-        out.write(reinterpret_cast<const char *>(row.data()), stride);
+        out.write(reinterpret_cast<const char*>(row.data()), stride);
     }
 }
 
@@ -370,7 +381,7 @@ struct Search {
 };
 
 BOOL CALLBACK FindNext(HWND w, LPARAM lp) {
-    Search *s = reinterpret_cast<Search *>(lp);
+    Search* s = reinterpret_cast<Search*>(lp);
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
     if (pid != s->pid || w == s->skip || !IsWindowVisible(w) || !IsWindowEnabled(w))
@@ -397,20 +408,20 @@ void Report(HWND w) {
             buttons += ',';
         buttons += WithoutMnemonics(WindowText(c)) + "(" + std::to_string(GetDlgCtrlID(c)) + ")";
     }
-    Line("box caption=" + Quote(WindowText(w)) + " text=" + Quote(WindowText(GetDlgItem(w, 0xFFFF))) +
-         " icon=" + IconOf(w) + " buttons=" + buttons);
+    Line("box caption=" + Quote(WindowText(w)) + " text=" +
+         Quote(WindowText(GetDlgItem(w, 0xFFFF))) + " icon=" + IconOf(w) + " buttons=" + buttons);
 }
 
 void Controls(HWND w) {
     for (HWND c : Children(w)) {
         std::string cls = ClassOf(c);
         LONG style = GetWindowLongA(c, GWL_STYLE);
-        std::string line = "control id=" + std::to_string(GetDlgCtrlID(c)) + " class=" + Quote(cls) +
-                           " text=" + Quote(WindowText(c));
+        std::string line = "control id=" + std::to_string(GetDlgCtrlID(c)) +
+                           " class=" + Quote(cls) + " text=" + Quote(WindowText(c));
         LONG kind = style & BS_TYPEMASK;
-        if (cls == "Button" && (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX ||
-                                kind == BS_3STATE || kind == BS_AUTO3STATE ||
-                                kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON))
+        if (cls == "Button" &&
+            (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE ||
+             kind == BS_AUTO3STATE || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON))
             line += " checked=" + std::to_string(SendMessageA(c, BM_GETCHECK, 0, 0));
         if (!(style & WS_VISIBLE))
             line += " hidden";
@@ -462,7 +473,7 @@ void WaitExit() {
     current = nullptr;
 }
 
-void Start(const Words &w) {
+void Start(const Words& w) {
     if (w.size() < 2 || w.size() > 3)
         Fail("usage: start CMDLINE [DIR]");
     if (started)
@@ -477,12 +488,12 @@ void Start(const Words &w) {
     current = nullptr;
 }
 
-void Need(const Words &w, size_t n, const char *usage) {
+void Need(const Words& w, size_t n, const char* usage) {
     if (w.size() != n)
         Fail(std::string("usage: ") + usage);
 }
 
-void SetCheck(const std::string &id, int want) {
+void SetCheck(const std::string& id, int want) {
     HWND b = Control(id);
     for (int tries = 0; tries < 3; ++tries) {
         if (SendMessageA(b, BM_GETCHECK, 0, 0) == want)
@@ -492,8 +503,8 @@ void SetCheck(const std::string &id, int want) {
     Fail("check box " + id + " does not take state " + std::to_string(want));
 }
 
-void Run(const Words &w) {
-    const std::string &op = w[0];
+void Run(const Words& w) {
+    const std::string& op = w[0];
     if (op == "timeout") {
         Need(w, 2, "timeout MS");
         timeLimit = static_cast<DWORD>(Number(w[1]));
@@ -522,8 +533,9 @@ void Run(const Words &w) {
     } else if (op == "type") {
         Need(w, 3, "type ID TEXT");
         DWORD_PTR r = 0;
-        if (!SendMessageTimeoutA(Control(w[1]), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(w[2].c_str()),
-                                 SMTO_ABORTIFHUNG, 5000, &r) ||
+        if (!SendMessageTimeoutA(Control(w[1]), WM_SETTEXT, 0,
+                                 reinterpret_cast<LPARAM>(w[2].c_str()), SMTO_ABORTIFHUNG, 5000,
+                                 &r) ||
             !r)
             Fail("type: control " + w[1] + " refused the text");
     } else if (op == "text") {
@@ -562,7 +574,7 @@ void Run(const Words &w) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY); // "\n" line ends, as the shell tests expect
     std::vector<std::string> lines;
     if (argc == 3 && std::string(argv[1]) == "-f") {
@@ -575,7 +587,7 @@ int main(int argc, char **argv) {
         for (int i = 1; i < argc; ++i)
             lines.push_back(argv[i]);
     }
-    for (const std::string &l : lines) {
+    for (const std::string& l : lines) {
         Words w = Split(l);
         if (w.empty() || w[0][0] == '#')
             continue;

@@ -19,8 +19,8 @@ LRESULT CALLBACK FormProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_COMMAND && LOWORD(wp) == IDOK) {
         char text[256] = {};
         GetDlgItemTextA(w, kEdit, text, sizeof text);
-        std::string line = std::string("edit=") + text +
-                           " check=" + std::to_string(IsDlgButtonChecked(w, kCheck));
+        std::string line =
+            std::string("edit=") + text + " check=" + std::to_string(IsDlgButtonChecked(w, kCheck));
         MessageBoxA(w, line.c_str(), "Form", MB_OK | MB_ICONINFORMATION);
         PostQuitMessage(3);
         return 0;
@@ -41,7 +41,7 @@ int Form(HINSTANCE inst) {
     RegisterClassA(&wc);
     HWND w = CreateWindowA("E2EForm", "Form", WS_OVERLAPPEDWINDOW, 40, 40, 320, 160, nullptr,
                            nullptr, inst, nullptr);
-    auto child = [&](const char *cls, const char *text, DWORD style, int y, int id) {
+    auto child = [&](const char* cls, const char* text, DWORD style, int y, int id) {
         CreateWindowA(cls, text, WS_CHILD | WS_VISIBLE | style, 10, y, 280, 24, w,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, nullptr);
     };
