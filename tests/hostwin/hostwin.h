@@ -60,7 +60,7 @@ struct MessageBoxRecord {
 };
 // Answers given to the next boxes in order. With the queue empty a box answers with its first
 // button: IDOK (MB_OK, MB_OKCANCEL), IDABORT (MB_ABORTRETRYIGNORE), IDYES (MB_YESNO,
-// MB_YESNOCANCEL).
+// MB_YESNOCANCEL). A queued 0 is a box that could not be shown (MessageBoxA returns 0).
 void QueueMessageBoxAnswer(int answer);
 // Called when a box shows, before its answer is taken (a test can swap disks here). It may
 // return a nonzero answer to override the queue.

@@ -276,12 +276,13 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
         PopupScope popup(hWnd);
         answer = ss.boxHook(record);
     }
+    // A queued 0 is a box that could not be shown: MessageBoxA then returns 0.
     if (!answer && !ss.answers.empty()) {
         answer = ss.answers.front();
         ss.answers.pop_front();
-    }
-    if (!answer)
+    } else if (!answer) {
         answer = DefaultAnswer(uType);
+    }
     record.answer = answer;
     ss.boxes.push_back(record);
     return answer;

@@ -354,6 +354,8 @@ TEST_F(HostwinTest, MessageBoxesTakeHookQueueOrFirstButton) {
     for (const Case& c : defaults)
         EXPECT_EQ(MessageBoxA(nullptr, "t", "c", c.type), c.answer) << c.type;
 
+    hostwin::QueueMessageBoxAnswer(0); // a box that fails to show
+    EXPECT_EQ(MessageBoxA(nullptr, "t", "c", MB_OK), 0);
     hostwin::QueueMessageBoxAnswer(IDNO);
     hostwin::QueueMessageBoxAnswer(IDCANCEL);
     HWND popupSeen = nullptr;
@@ -369,12 +371,12 @@ TEST_F(HostwinTest, MessageBoxesTakeHookQueueOrFirstButton) {
     EXPECT_EQ(GetLastActivePopup(owner), owner); // the box is gone
 
     const auto& boxes = hostwin::MessageBoxes();
-    ASSERT_EQ(boxes.size(), 8u);
-    EXPECT_EQ(boxes[5].owner, owner);
-    EXPECT_EQ(boxes[5].text, "first");
-    EXPECT_EQ(boxes[5].caption, "Title");
-    EXPECT_EQ(boxes[5].type, (UINT)MB_YESNO);
-    EXPECT_EQ(boxes[7].answer, IDCANCEL);
+    ASSERT_EQ(boxes.size(), 9u);
+    EXPECT_EQ(boxes[6].owner, owner);
+    EXPECT_EQ(boxes[6].text, "first");
+    EXPECT_EQ(boxes[6].caption, "Title");
+    EXPECT_EQ(boxes[6].type, (UINT)MB_YESNO);
+    EXPECT_EQ(boxes[8].answer, IDCANCEL);
 }
 
 TEST_F(HostwinTest, AllocationFailureAndGlobalHandles) {
