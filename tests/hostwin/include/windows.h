@@ -16,7 +16,7 @@
 #define CALLBACK
 #define APIENTRY
 #define STDMETHODCALLTYPE
-#define DECLSPEC_NORETURN
+#define DECLSPEC_NORETURN __attribute__((noreturn))
 #define CONST const
 #define VOID void
 
