@@ -43,6 +43,17 @@ HDC NewDc() {
     return dc;
 }
 
+// The Set* calls of a device context: store the new value, give back the old one, or the
+// call's failure value for an unknown context.
+template <typename T> T Exchange(HDC hdc, T DeviceContext::*field, T value, T failure) {
+    DeviceContext* dc = FindDc(hdc);
+    if (!dc)
+        return failure;
+    T previous = dc->*field;
+    dc->*field = value;
+    return previous;
+}
+
 } // namespace
 
 namespace hostwin {
@@ -130,44 +141,24 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
 }
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
-    DeviceContext* dc = FindDc(hdc);
-    if (!dc)
-        return 0xFFFFFFFF;
-    COLORREF previous = dc->bkColor;
-    dc->bkColor = color;
-    return previous;
+    return Exchange(hdc, &DeviceContext::bkColor, color, CLR_INVALID);
 }
 
 COLORREF WINAPI GetBkColor(HDC hdc) {
     DeviceContext* dc = FindDc(hdc);
-    return dc ? dc->bkColor : 0xFFFFFFFF;
+    return dc ? dc->bkColor : CLR_INVALID;
 }
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
-    DeviceContext* dc = FindDc(hdc);
-    if (!dc)
-        return 0xFFFFFFFF;
-    COLORREF previous = dc->textColor;
-    dc->textColor = color;
-    return previous;
+    return Exchange(hdc, &DeviceContext::textColor, color, CLR_INVALID);
 }
 
 UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
-    DeviceContext* dc = FindDc(hdc);
-    if (!dc)
-        return 0xFFFFFFFF;
-    UINT previous = dc->align;
-    dc->align = align;
-    return previous;
+    return Exchange(hdc, &DeviceContext::align, align, (UINT)GDI_ERROR);
 }
 
 int WINAPI SetBkMode(HDC hdc, int mode) {
-    DeviceContext* dc = FindDc(hdc);
-    if (!dc)
-        return 0;
-    int previous = dc->bkMode;
-    dc->bkMode = mode;
-    return previous;
+    return Exchange(hdc, &DeviceContext::bkMode, mode, 0);
 }
 
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR, int c, LPSIZE psizl) {

@@ -604,6 +604,9 @@ typedef struct _devicemodeA DEVMODEA;
 #define ETO_OPAQUE 0x0002
 #define ETO_CLIPPED 0x0004
 
+#define CLR_INVALID 0xFFFFFFFF
+#define GDI_ERROR 0xFFFFFFFFL
+
 #define TRANSPARENT 1
 #define OPAQUE 2
 
