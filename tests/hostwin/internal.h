@@ -1,4 +1,4 @@
-// Shared pieces of the stand-in's implementation files.
+// Declarations shared by the stand-in's implementation files.
 #pragma once
 
 #include "hostwin.h"
