@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "sfxpack.h"
+TEST(Packager, Placeholder) { EXPECT_EQ(sfxpack::kConfigSize, 44u); }
