@@ -140,13 +140,17 @@ SectionPlan PlanSection(const Bytes& stub, const PeImage& pe, const Bytes& text,
     return plan;
 }
 
-// Writes the record (unless options override fields) and the checksum, computed last.
-Config Finish(Bytes& file, const Options& options, uint32_t flags, uint32_t textOffset,
-              uint32_t archiveStart, uint32_t endRecordOffset, uint32_t totalSize) {
+// Writes the record (unless options override fields) and the checksum, computed last, and
+// tells the caller where things landed.
+void Finish(Bytes& file, const Options& options, uint32_t flags, const SectionPlan& plan,
+            bool withText, uint32_t raw, uint32_t endRecordOffset, uint32_t totalSize,
+            PackageInfo* info) {
     Config c;
     c.flags = flags;
-    c.archiveStart = options.archiveStart ? *options.archiveStart : archiveStart;
-    c.textHeaderOffset = options.textHeaderOffset ? *options.textHeaderOffset : textOffset;
+    c.archiveStart = options.archiveStart ? *options.archiveStart : plan.archiveStart;
+    c.textHeaderOffset = options.textHeaderOffset ? *options.textHeaderOffset
+                         : withText               ? plan.textOffset
+                                                  : 0;
     c.endRecordOffset = options.endRecordOffset ? *options.endRecordOffset : endRecordOffset;
     c.totalSize = options.totalSize ? *options.totalSize : totalSize;
     c.reserved = options.reserved;
@@ -156,7 +160,12 @@ Config Finish(Bytes& file, const Options& options, uint32_t flags, uint32_t text
     c.packageCrc =
         options.packageCrc ? *options.packageCrc : ComputePackageCrc(file, c.archiveStart, c.flags);
     WriteConfig(file, c);
-    return c;
+    if (info) {
+        info->configOffset = FindConfig(file);
+        info->sectionOffset = raw;
+        info->sectionSize = static_cast<uint32_t>(plan.content.size());
+        info->config = c;
+    }
 }
 
 } // namespace
@@ -234,14 +243,8 @@ Bytes BuildPackage(const Bytes& stub, const Archive& archive, const Options& opt
     const uint32_t raw = AppendSection(file, pe, plan.content);
     if (file.size() != plan.archiveStart + archiveSize)
         throw Error("internal: archive does not end the file");
-    const Config c = Finish(file, options, options.flags, text.empty() ? 0 : plan.textOffset,
-                            plan.archiveStart, endRecord, TotalSize(archive));
-    if (info) {
-        info->configOffset = FindConfig(file);
-        info->sectionOffset = raw;
-        info->sectionSize = static_cast<uint32_t>(plan.content.size());
-        info->config = c;
-    }
+    Finish(file, options, options.flags, plan, !text.empty(), raw, endRecord, TotalSize(archive),
+           info);
     return file;
 }
 
@@ -317,9 +320,8 @@ std::vector<Disk> BuildSpannedSet(const Bytes& stub, const Archive& archive, con
         AppendBytes(plan.content, parts[0]);
     if (!plan.content.empty())
         raw = AppendSection(exe, pe, plan.content);
-    const Config c = Finish(exe, options, flags, text.empty() ? 0 : plan.textOffset,
-                            plan.archiveStart, place(endPos).offset, TotalSize(archive));
-
+    Finish(exe, options, flags, plan, !text.empty(), raw, place(endPos).offset, TotalSize(archive),
+           info);
     std::vector<Disk> disks(parts.size());
     for (size_t d = 0; d < parts.size(); ++d) {
         char label[16];
@@ -332,12 +334,6 @@ std::vector<Disk> BuildSpannedSet(const Bytes& stub, const Archive& archive, con
         } else {
             disks[d].files.push_back({partName, parts[d]});
         }
-    }
-    if (info) {
-        info->configOffset = FindConfig(exe);
-        info->sectionOffset = raw;
-        info->sectionSize = static_cast<uint32_t>(plan.content.size());
-        info->config = c;
     }
     return disks;
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -48,8 +50,8 @@ bool HaveTool(const std::string& tool) {
 struct TempDir {
     fs::path path;
     TempDir() {
-        char tmpl[] = "/tmp/sfxpack-test-XXXXXX";
-        path = mkdtemp(tmpl);
+        std::string tmpl = (fs::temp_directory_path() / "sfxpack-test-XXXXXX").string();
+        path = mkdtemp(tmpl.data());
     }
     ~TempDir() { fs::remove_all(path); }
     std::string operator/(const std::string& name) const { return (path / name).string(); }
@@ -729,7 +731,7 @@ TEST(Packager, SpannedSetLayouts) {
         }
 
         // Disk folders, labels and file names; each disk's share is the disk size but the last.
-        const std::string part = c.exeNames ? "SETUP.EXE" : "SETUP.ZIP";
+        const std::string shareName = c.exeNames ? "SETUP.EXE" : "SETUP.ZIP";
         std::vector<Bytes> files;
         size_t d = 0;
         for (; fs::exists(dir + "/disk" + std::to_string(d + 1)); ++d) {
@@ -739,7 +741,7 @@ TEST(Packager, SpannedSetLayouts) {
             EXPECT_EQ(Str(sfxpack::ReadFileBytes(disk + "/.windows-label")), label);
             size_t entries = std::distance(fs::directory_iterator(disk), fs::directory_iterator());
             EXPECT_EQ(entries, d == 0 && !c.exeNames ? 3u : 2u);
-            files.push_back(sfxpack::ReadFileBytes(disk + "/" + part));
+            files.push_back(sfxpack::ReadFileBytes(disk + "/" + shareName));
         }
         ASSERT_EQ(d, disks.size());
         Bytes stream;
