@@ -364,7 +364,9 @@ TEST(Packager, SinglePackageLayoutOnEveryStub) {
         EXPECT_EQ(crc, ExpectedCrc(exe, archiveStart, false));
 
         // Outside the headers and the record the stub's bytes are untouched.
-        for (size_t i = 0x400; i < stub.size(); ++i)
+        const size_t headersEnd =
+            after.optionalOffset + U16(exe, after.peOffset + 20) + 40 * after.sections.size();
+        for (size_t i = headersEnd; i < stub.size(); ++i)
             if (i < at || i >= at + 44)
                 ASSERT_EQ(exe[i], stub[i]) << "stub byte " << i << " changed";
 
