@@ -19,17 +19,9 @@ printf 'Hello from a self-extracting archive.\n' >"$demo/content/readme.txt"
 printf 'Files keep their folders and times.\n' >"$demo/content/docs/notes.txt"
 seq 1 5000 >"$demo/content/docs/numbers.txt"
 
-# ---- packing ---------------------------------------------------------------------------
-# STEP TO FINISH: pack $demo/content with the test packager into $demo/demo-sfx.exe, from the
-# stub build/win64/sfxstub.exe (packager: build/host/tests/support/sfxpack, see its --help).
-packager=build/host/tests/support/sfxpack
-if [ ! -x "$packager" ]; then
-  echo "demo: the test packager $packager is not built yet" >&2
-  exit 1
-fi
-echo "demo: packing with the test packager is not wired up yet" >&2
-exit 1
-# ----------------------------------------------------------------------------------------
+build/host/tests/support/sfxpack --stub build/win64/sfxstub.exe --folder "$demo/content" \
+  --out "$demo/demo-sfx.exe"
+echo "demo: packed $demo/content into $demo/demo-sfx.exe"
 
 source scripts/wine-env.sh build/win64
 ensure_prefix
