@@ -1,8 +1,8 @@
 // The process entry and the main routine: prepare the process-wide state, validate the
 // package, honour "-info", the version gate, the completeness marker and the start-up prompt,
 // then run the main dialog and free what start-up allocated.
-#include <commctrl.h>
 #include "package.h"
+#include <commctrl.h>
 #include "configview.h"
 #include "../engine/engine.h"
 #include "../ui/ui.h"
