@@ -48,8 +48,8 @@ void RestrictLibrarySearch() {
 enum {
     PE_OFFSET_FIELD = 60,
     FILE_HEADER_SIZE = 24, // "PE\0\0" and the file header
-    SECTION_COUNT_FIELD = 6,
-    OPTIONAL_SIZE_FIELD = 20,
+    SECTION_COUNT_AT = 6,  // from the PE signature
+    OPTIONAL_SIZE_AT = 20,
     OPTIONAL_MAGIC_PE32 = 0x10B,
     OPTIONAL_MAGIC_PE32_PLUS = 0x20B,
     SIZE_OF_HEADERS_FIELD = 60, // inside the optional header, same place in both forms
@@ -77,7 +77,7 @@ int IsExecutableHeaderUnaltered() {
     const u8* pe = image + peOffset;
     if (pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0)
         return 0;
-    u32 optionalSize = ReadU16(pe + 4 + OPTIONAL_SIZE_FIELD);
+    u32 optionalSize = ReadU16(pe + OPTIONAL_SIZE_AT);
     u32 optionalStart = peOffset + FILE_HEADER_SIZE;
     if (optionalSize < SIZE_OF_HEADERS_FIELD + 4 ||
         optionalStart + optionalSize > HEADER_CHECK_LIMIT)
@@ -95,7 +95,7 @@ int IsExecutableHeaderUnaltered() {
         return 0;
     }
     u32 headersEnd = optionalStart + optionalSize +
-                     ReadU16(pe + 4 + SECTION_COUNT_FIELD) * SECTION_HEADER_SIZE;
+                     ReadU16(pe + SECTION_COUNT_AT) * SECTION_HEADER_SIZE;
     // Never read past what the loader mapped for the headers.
     if (headersEnd > HEADER_CHECK_LIMIT ||
         headersEnd > ReadU32(optional + SIZE_OF_HEADERS_FIELD))
