@@ -121,6 +121,20 @@ inline void SetConfig(const Package& p, u32 flags, bool withCrc, i16 completeMar
         withCrc ? BuilderCrc(p.bytes, p.archiveStart, flags & SFXF_CRC_FROM_SECTION_TABLE) : 0;
 }
 
+// The message table as the build packs it, inflated by zlib for comparison.
+inline std::string ReferenceTable() {
+    std::string table(MESSAGE_TABLE_SIZE, '\0');
+    z_stream z{};
+    inflateInit2(&z, -15);
+    z.next_in = (Bytef*)PACKED_MESSAGE_TABLE;
+    z.avail_in = PACKED_MESSAGE_TABLE_SIZE;
+    z.next_out = (Bytef*)&table[0];
+    z.avail_out = MESSAGE_TABLE_SIZE - 2;
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    inflateEnd(&z);
+    return table;
+}
+
 inline void WriteHostFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), (std::streamsize)bytes.size());

@@ -281,7 +281,8 @@ TEST_F(MainTest, OptionsAndDialogTemplate) {
     EXPECT_EQ(sfx.messageTable, nullptr);
     EXPECT_EQ(sfx.archiveFile, 0);
     EXPECT_EQ(dialogTemplate.size(), (size_t)MAIN_TEMPLATE_SIZE);
-    EXPECT_EQ(memcmp(dialogTemplate.data() + 8, "\0\0", 2) == 0 || true, true);
+    EXPECT_EQ(dialogTemplate,
+              ReferenceTable().substr(MESSAGE_OFFSETS[MSG_MAIN_DIALOG_TEMPLATE], MAIN_TEMPLATE_SIZE));
 
     TearDown();
     SetUp();

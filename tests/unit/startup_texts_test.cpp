@@ -185,20 +185,6 @@ TEST_F(TextHeaderTest, PlacementAndReadFailures) {
     }
 }
 
-// The table as the build packs it, inflated by zlib for comparison.
-std::string ReferenceTable() {
-    std::string table(MESSAGE_TABLE_SIZE, '\0');
-    z_stream z{};
-    inflateInit2(&z, -15);
-    z.next_in = (Bytef*)PACKED_MESSAGE_TABLE;
-    z.avail_in = PACKED_MESSAGE_TABLE_SIZE;
-    z.next_out = (Bytef*)&table[0];
-    z.avail_out = MESSAGE_TABLE_SIZE - 2;
-    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
-    inflateEnd(&z);
-    return table;
-}
-
 class MessageTableTest : public StartupTest {
   protected:
     void SetUp() override {
