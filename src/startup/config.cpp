@@ -4,5 +4,5 @@
 // its signature bytes are written here and nowhere else in the program.
 #include "package.h"
 
-__attribute__((used)) SfxConfig sfxConfig = {
-    {'V', 'Q', 'J', 0x01, 's', 'f', 'x', 0x02}, 0, 0, 0, 0, 0, 0, {0}, 0};
+__attribute__((used))
+SfxConfig sfxConfig = {{'V', 'Q', 'J', 0x01, 's', 'f', 'x', 0x02}, 0, 0, 0, 0, 0, 0, {0}, 0};

@@ -5,4 +5,6 @@
 
 #include "package.h"
 
-inline const volatile SfxConfig& Config() { return sfxConfig; }
+inline const volatile SfxConfig& Config() {
+    return sfxConfig;
+}

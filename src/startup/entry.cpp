@@ -26,8 +26,7 @@ char* CutProgramName(char* commandLine) {
 // The system calls the entry with whatever stack alignment it likes; realign it for our code.
 extern "C" __attribute__((force_align_arg_pointer)) void ProgramEntry() {
     char* arguments = CutProgramName(GetCommandLineA());
-    ExitProcess(static_cast<UINT>(
-        StubMain(GetModuleHandleA(nullptr), nullptr, arguments, 0)));
+    ExitProcess(static_cast<UINT>(StubMain(GetModuleHandleA(nullptr), nullptr, arguments, 0)));
 }
 
 // Libraries are looked for only in the system folder, never in the folder the self-extractor
@@ -57,8 +56,12 @@ enum {
     HEADER_CHECK_LIMIT = 4096, // the headers' page, always mapped
 };
 
-static u32 ReadU16(const u8* p) { return p[0] | (p[1] << 8); }
-static u32 ReadU32(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (u32(p[3]) << 24); }
+static u32 ReadU16(const u8* p) {
+    return p[0] | (p[1] << 8);
+}
+static u32 ReadU32(const u8* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (u32(p[3]) << 24);
+}
 
 // The executable header is unaltered when the headers in our own file are the ones of the image
 // that is running: the DOS and PE signatures, the file header, the optional header and the
@@ -94,11 +97,10 @@ int IsExecutableHeaderUnaltered() {
     } else {
         return 0;
     }
-    u32 headersEnd = optionalStart + optionalSize +
-                     ReadU16(pe + SECTION_COUNT_AT) * SECTION_HEADER_SIZE;
+    u32 headersEnd =
+        optionalStart + optionalSize + ReadU16(pe + SECTION_COUNT_AT) * SECTION_HEADER_SIZE;
     // Never read past what the loader mapped for the headers.
-    if (headersEnd > HEADER_CHECK_LIMIT ||
-        headersEnd > ReadU32(optional + SIZE_OF_HEADERS_FIELD))
+    if (headersEnd > HEADER_CHECK_LIMIT || headersEnd > ReadU32(optional + SIZE_OF_HEADERS_FIELD))
         return 0;
 
     HFILE file = _lopen(sfx.ownPath, OF_READ | OF_SHARE_DENY_WRITE);
@@ -129,14 +131,6 @@ int HasInfoSwitch(const char* arguments) {
 static char* AllocateTextBlock(int size) {
     HGLOBAL handle = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, size);
     return handle ? static_cast<char*>(GlobalLock(handle)) : nullptr;
-}
-
-static void FreeTextBlock(void* block) {
-    if (!block)
-        return;
-    HGLOBAL handle = GlobalHandle(block);
-    GlobalUnlock(handle);
-    GlobalFree(handle);
 }
 
 // Makes the executable's folder the current folder. A path too long for the buffer is left
@@ -188,11 +182,20 @@ static void RunMainDialog() {
     void* dialogTemplate = GlobalLock(handle);
     if (dialogTemplate) {
         CopyBytes(dialogTemplate, GetMessageText(MSG_MAIN_DIALOG_TEMPLATE), MAIN_TEMPLATE_SIZE);
-        DialogBoxIndirectParamA(sfx.instance, static_cast<LPCDLGTEMPLATEA>(dialogTemplate),
-                                nullptr, MainDialogProc, 0);
+        DialogBoxIndirectParamA(sfx.instance, static_cast<LPCDLGTEMPLATEA>(dialogTemplate), nullptr,
+                                MainDialogProc, 0);
         GlobalUnlock(handle);
     }
     GlobalFree(handle);
+}
+
+static void FreeTextBlock(char*& block) {
+    if (!block)
+        return;
+    HGLOBAL handle = GlobalHandle(block);
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+    block = nullptr;
 }
 
 static void CleanUp() {
@@ -201,8 +204,10 @@ static void CleanUp() {
     FreeTextBlock(sfx.buildInfo);
     FreeTextBlock(sfx.scratchMessage);
     FreeTextBlock(sfx.messageTable);
-    if (sfx.shellLibrary)
+    if (sfx.shellLibrary) {
         FreeLibrary(sfx.shellLibrary);
+        sfx.shellLibrary = nullptr;
+    }
 }
 
 int StubMain(HINSTANCE instance, HINSTANCE, char* arguments, int) {

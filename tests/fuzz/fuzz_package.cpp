@@ -19,7 +19,9 @@ namespace {
 
 enum { PREFIX_SIZE = 17 };
 
-u32 Read32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (u32(p[3]) << 24); }
+u32 Read32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (u32(p[3]) << 24);
+}
 
 const std::string& Folder() {
     static const std::string folder = [] {
@@ -83,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sfxConfig.endRecordOffset = Read32(data + 12);
     if (sfxConfig.endRecordOffset < 0x80000000u)
         sfxConfig.endRecordOffset %= room;
-    sfxConfig.packageCrc =
-        (data[16] & 1) ? BuilderCrc(file, sfxConfig.archiveStart,
-                                    sfxConfig.flags & SFXF_CRC_FROM_SECTION_TABLE)
-                       : Read32(data + 16) >> 8;
+    sfxConfig.packageCrc = (data[16] & 1)
+                               ? BuilderCrc(file, sfxConfig.archiveStart,
+                                            sfxConfig.flags & SFXF_CRC_FROM_SECTION_TABLE)
+                               : Read32(data + 16) >> 8;
     sfxConfig.completeMarker = 1;
 
     sfx.startupGuardArmed = 1;

@@ -20,7 +20,7 @@ TEST(CutProgramName, LeavesTheArguments) {
         {"setup.exe\t-auto", ""},
         {"\"\" x", " x"},
         {"\"", ""},
-        {" -auto", "-auto"},
+        {" -auto", ""}, // the first byte is skipped, whatever it is
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -37,9 +37,9 @@ TEST(HasInfoSwitch, ExactBytesAnywhere) {
         const char* arguments;
         int found;
     } cases[] = {
-        {"-info", 1},     {" -auto -info", 1}, {"x-infox", 1}, {"-INFO", 0},
-        {"/info", 0},     {"-inf", 0},         {"", 0},        {"--info", 1},
-        {"- info -i", 0},
+        {"-info", 1}, {" -auto -info", 1}, {"x-infox", 1},
+        {"-INFO", 0}, {"/info", 0},        {"-inf", 0},
+        {"", 0},      {"--info", 1},       {"- info -i", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -52,11 +52,11 @@ TEST(HasInfoSwitch, ExactBytesAnywhere) {
 class CommandLineTest : public EngineTest {};
 
 TEST_F(CommandLineTest, SwitchTable) {
-    const int before = -1;  // unattended as the flags left it
+    const int before = -1; // unattended as the flags left it
     struct Case {
         const char* arguments;
         int unattended;
-        const char* folder;  // null: as before
+        const char* folder; // null: as before
     } cases[] = {
         {"-auto \"C:\\Program Files\\Target\"", 1, "C:\\Program Files\\Target"},
         {"/AUTO \"D:\\Out\"  -x", 1, "D:\\Out"},

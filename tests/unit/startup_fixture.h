@@ -49,11 +49,11 @@ inline std::string MakeStub() {
     Put16(b, PE_OFFSET + 20, 224);
     Put16(b, PE_OFFSET + 22, 0x102);
     Put16(b, OPTIONAL_AT, 0x10B);
-    Put32(b, OPTIONAL_AT + 16, 0x1000);    // entry point
-    Put32(b, OPTIONAL_AT + 28, 0x400000);  // image base
-    Put32(b, OPTIONAL_AT + 56, 0x3000);    // image size
+    Put32(b, OPTIONAL_AT + 16, 0x1000);   // entry point
+    Put32(b, OPTIONAL_AT + 28, 0x400000); // image base
+    Put32(b, OPTIONAL_AT + 56, 0x3000);   // image size
     Put32(b, OPTIONAL_AT + 60, HEADERS_SIZE);
-    Put32(b, OPTIONAL_AT + 64, 0x1234);    // checksum
+    Put32(b, OPTIONAL_AT + 64, 0x1234); // checksum
     memcpy(&b[SECTION_TABLE_AT], ".text", 5);
     memcpy(&b[SECTION_TABLE_AT + 40], ".data", 5);
     for (u32 i = HEADERS_SIZE; i < STUB_SIZE; ++i)

@@ -70,7 +70,7 @@ TEST_F(PackageTest, ChangedBytesInsideAndOutsideTheCheckedRange) {
     struct Case {
         const char* what;
         u32 flags;
-        std::function<u32(const Package&)> at;  // byte to flip
+        std::function<u32(const Package&)> at; // byte to flip
         bool passes;
     };
     const u32 fromTable = SFXF_CRC_FROM_SECTION_TABLE;
@@ -88,8 +88,7 @@ TEST_F(PackageTest, ChangedBytesInsideAndOutsideTheCheckedRange) {
         {"image size, from the section table", fromTable,
          [](const Package&) { return OPTIONAL_AT + 56; }, true},
         {"section table", fromTable, [](const Package&) { return SECTION_TABLE_AT + 1; }, false},
-        {"PE checksum, from the start", 0, [](const Package&) { return OPTIONAL_AT + 64; },
-         false},
+        {"PE checksum, from the start", 0, [](const Package&) { return OPTIONAL_AT + 64; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,8 +120,7 @@ TEST_F(PackageTest, ChecksumRangeAndRecordFailures) {
          [](Package& p) { sfxConfig.archiveStart = (u32)p.bytes.size() + 1; }},
         {"file cut inside the text header", 0,
          [](Package& p) { p.bytes.resize(p.textHeaderOffset + 2); }},
-        {"no signature in the checked bytes", 0,
-         [](Package& p) { p.bytes[RECORD_AT + 3] = 'x'; }},
+        {"no signature in the checked bytes", 0, [](Package& p) { p.bytes[RECORD_AT + 3] = 'x'; }},
         {"fewer than 8 bytes", 0, [](Package&) { sfxConfig.archiveStart = 7; }},
         {"section table past the archive start", SFXF_CRC_FROM_SECTION_TABLE,
          [](Package& p) { Put32(p.bytes, 60, p.archiveStart); }},
@@ -178,24 +176,27 @@ TEST_F(PackageTest, EndRecordCheck) {
     };
     const Case cases[] = {
         {"end record where the record says", nullptr, true},
-        {"no end-record offset", [](Package& p) {
+        {"no end-record offset",
+         [](Package& p) {
              sfxConfig.endRecordOffset = 0;
              p.bytes[p.endRecordOffset] = 'X';
-         }, true},
-        {"digital signature record", [](Package& p) { p.bytes[p.endRecordOffset + 3] = 5; },
+         },
          true},
-        {"spanning marker", [](Package& p) {
+        {"digital signature record", [](Package& p) { p.bytes[p.endRecordOffset + 3] = 5; }, true},
+        {"spanning marker",
+         [](Package& p) {
              p.bytes[p.endRecordOffset + 2] = 7;
              p.bytes[p.endRecordOffset + 3] = 8;
-         }, false},
+         },
+         false},
         {"offset at the end of the file",
          [](Package& p) { sfxConfig.endRecordOffset = (u32)p.bytes.size(); }, false},
         {"offset past the end of the file",
          [](Package& p) { sfxConfig.endRecordOffset = (u32)p.bytes.size() + 100; }, false},
-        {"three bytes left", [](Package& p) { sfxConfig.endRecordOffset = (u32)p.bytes.size() - 3; },
-         false},
-        {"offset that does not fit a seek", [](Package&) { sfxConfig.endRecordOffset = 0x80000010u; },
-         false},
+        {"three bytes left",
+         [](Package& p) { sfxConfig.endRecordOffset = (u32)p.bytes.size() - 3; }, false},
+        {"offset that does not fit a seek",
+         [](Package&) { sfxConfig.endRecordOffset = 0x80000010u; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,7 +1,7 @@
 // The package's text header and the stub's packed message table.
 #include "startup_fixture.h"
 
-#include <zlib.h>
+#include <algorithm>
 
 using namespace startuptest;
 
@@ -75,17 +75,17 @@ TEST_F(TextHeaderTest, EmptyStringsAndShortHeaders) {
         const char* what;
         std::string header;
         const char* folder;
-        const char* prompt;  // null: no prompt
+        const char* prompt; // null: no prompt
         const char* info;
     } cases[] = {
         {"five empty strings", std::string(5, '\0'), "", nullptr, ""},
         {"folder text '.'", Strings({".", "", "", "", ""}), ".", nullptr, ""},
         {"one string only", Strings({"D:\\x"}), "D:\\x", nullptr, ""},
         {"three strings", Strings({"D:\\x", "y", "Ask?"}), "D:\\x", "Ask?", ""},
-        {"last string without its terminator", Strings({"a", "b", "c", "d"}) + "info", "a", "c",
+        {"last string without its terminator", Strings({"a", "b", "c", ""}) + "info", "a", "c",
          "info"},
-        {"prompt without its terminator ends the header", Strings({"a", "b"}) + "cut", "a",
-         "cut", ""},
+        {"prompt without its terminator ends the header", Strings({"a", "b"}) + "cut", "a", "cut",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,11 +157,13 @@ TEST_F(TextHeaderTest, PlacementAndReadFailures) {
          [] { sfxConfig.textHeaderOffset = sfxConfig.archiveStart; }},
         {"offset above the archive start",
          [] { sfxConfig.textHeaderOffset = sfxConfig.archiveStart + 1; }},
-        {"header past the end of the file", [] {
+        {"header past the end of the file",
+         [] {
              sfxConfig.textHeaderOffset += 0x10000;
              sfxConfig.archiveStart += 0x10000;
          }},
-        {"offset that does not fit a seek", [] {
+        {"offset that does not fit a seek",
+         [] {
              sfxConfig.textHeaderOffset = 0x80000000u;
              sfxConfig.archiveStart = 0x80000010u;
          }},
@@ -221,12 +223,9 @@ TEST_F(MessageTableTest, UnpacksTextsAndTemplate) {
     std::string reference = ReferenceTable();
     u32 textLength = MESSAGE_OFFSETS[MSG_MAIN_DIALOG_TEMPLATE];
     std::string templateBytes = reference.substr(textLength, MAIN_TEMPLATE_SIZE);
-    EXPECT_NE(templateBytes.find_first_of(std::string("\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89"
-                                                      "\x8a\x8b\x8c\x8d\x8e\x8f\x90\x91\x92\x93"
-                                                      "\x94\x95\x96\x97\x98\x99\x9a\x9b\x9c\x9d"
-                                                      "\x9e\x9f\xa0\xff")),
-              std::string::npos)
-        << "template without high bytes: the conversion would not show";
+    EXPECT_TRUE(std::any_of(templateBytes.begin(), templateBytes.end(), [](char c) {
+        return (u8)c >= 0x80;
+    })) << "template without high bytes: a conversion would not show";
     EXPECT_EQ(std::string(GetMessageText(MSG_MAIN_DIALOG_TEMPLATE), MAIN_TEMPLATE_SIZE),
               templateBytes);
     std::string converted = reference.substr(0, textLength);
