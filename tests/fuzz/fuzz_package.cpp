@@ -2,7 +2,7 @@
 // from the input's head: no crash, no hang, no read or write outside a buffer, nothing leaked.
 //
 // Input: flags (4 bytes), archiveStart (4), textHeaderOffset (4), endRecordOffset (4), one
-// byte whose bit 0 asks for a correct checksum, then the executable's bytes.
+// byte that chooses the checksum, then the executable's bytes.
 #include <zlib.h>
 
 #include <cstdlib>
@@ -85,10 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sfxConfig.endRecordOffset = Read32(data + 12);
     if (sfxConfig.endRecordOffset < 0x80000000u)
         sfxConfig.endRecordOffset %= room;
+    // Bit 0 asks for the builder's checksum; otherwise a small wrong one, or 0 for none.
     sfxConfig.packageCrc = (data[16] & 1)
                                ? BuilderCrc(file, sfxConfig.archiveStart,
                                             sfxConfig.flags & SFXF_CRC_FROM_SECTION_TABLE)
-                               : Read32(data + 16) >> 8;
+                               : u32(data[16] >> 1);
     sfxConfig.completeMarker = 1;
 
     sfx.startupGuardArmed = 1;
