@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "support/sfxpack.h"
+
 using namespace startuptest;
 
 namespace {
@@ -220,6 +222,57 @@ TEST_F(PackageTest, SpanningFlags) {
     EXPECT_EQ(RunOpenPackage(), 0);
     EXPECT_EQ(sfx.spanned, 0);
     EXPECT_EQ(sfx.spannedExeNames, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A package made by the test packager from a real executable, as a built self-extractor is.
+class PackagerPackageTest : public PackageTest {};
+
+TEST_F(PackagerPackageTest, OpensAndKeepsItsHeadersConsistent) {
+    const std::string bin = SFX_BINARY_DIR;
+    for (const char* stub : {"/tests/support/teststub32.exe", "/tests/support/teststub64.exe"}) {
+        for (u32 flags : {0u, u32(SFXF_CRC_FROM_SECTION_TABLE | SFXF_CUSTOM_CAPTION)}) {
+            SCOPED_TRACE(std::string(stub) + " flags " + std::to_string(flags));
+            TearDown();
+            SetUp();
+            sfxpack::Options options;
+            options.flags = flags;
+            options.text = {"C:\\Out", "", "Go on?", "Caption", "Info"};
+            sfxpack::Member member;
+            member.name = "a.txt";
+            member.data = sfxpack::Bytes(100, 'a');
+            sfxpack::Bytes exe =
+                sfxpack::BuildPackage(sfxpack::ReadFileBytes(bin + stub),
+                                      sfxpack::MakeArchive({member}, options), options);
+            sfxpack::Config config = sfxpack::ReadConfig(exe);
+            sfxConfig.packageCrc = config.packageCrc;
+            sfxConfig.archiveStart = config.archiveStart;
+            sfxConfig.textHeaderOffset = config.textHeaderOffset;
+            sfxConfig.endRecordOffset = config.endRecordOffset;
+            sfxConfig.flags = config.flags;
+            sfxConfig.completeMarker = config.completeMarker;
+            ASSERT_NE(sfxConfig.packageCrc, 0u);
+            WriteExe(std::string(exe.begin(), exe.end()));
+
+            EXPECT_EQ(RunOpenPackage(), 0);
+            EXPECT_TRUE(hostwin::MessageBoxes().empty());
+            EXPECT_STREQ(sfx.unzipFolder, "C:\\Out");
+            EXPECT_STREQ(sfx.buildInfo, "Info");
+            EXPECT_STREQ(sfx.customCaption, flags & SFXF_CUSTOM_CAPTION ? "Caption" : "");
+
+            // The headers as a loader would map them match the file.
+            std::string image(exe.begin(), exe.begin() + 4096);
+            sfx.instance = (HINSTANCE)image.data();
+            EXPECT_EQ(IsExecutableHeaderUnaltered(), 1);
+            u32 peOffset;
+            memcpy(&peOffset, &image[60], 4);
+            image[peOffset + 8] ^= 1; // the time stamp in the file header
+            EXPECT_EQ(IsExecutableHeaderUnaltered(), 0);
+        }
+    }
 }
 
 } // namespace
