@@ -127,7 +127,11 @@ TEST_F(PackageTest, ChecksumRangeAndRecordFailures) {
         {"section table past the archive start", SFXF_CRC_FROM_SECTION_TABLE,
          [](Package& p) { Put32(p.bytes, 60, p.archiveStart); }},
         {"header offset that wraps around", SFXF_CRC_FROM_SECTION_TABLE,
-         [](Package& p) { Put32(p.bytes, 60, 0xFFFFFFF8u); }},
+         [](Package& p) {
+             // Even with a checksum over the wrapped range, no section table lies there.
+             Put32(p.bytes, 60, 0xFFFFFFF8u);
+             sfxConfig.packageCrc = BuilderCrc(p.bytes, p.archiveStart, true);
+         }},
         {"signature also in front of the record", 0,
          [](Package& p) {
              memcpy(&p.bytes[HEADERS_SIZE], sfxConfig.signature, 8);
