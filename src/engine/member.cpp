@@ -7,14 +7,16 @@
 namespace {
 
 // Moves the archive file forward by an unsigned 32-bit count. The file service takes a signed
-// offset, so a count of 2^31 or more goes in two steps rather than turning into a step
-// backward, which would make the walk read the same records again and again.
+// offset, and a count of 2^31 or more taken as one would step backward, possibly onto the same
+// record again, so that the walk would never end. No data of that size can lie within a file
+// these services handle, so such a count moves to the file's end, where the next read comes
+// short as it would after the real distance.
 void SeekForward(u32 count) {
     if (count > 0x7FFFFFFFu) {
-        _llseek(sfx.archiveFile, 0x7FFFFFFF, FILE_CURRENT);
-        count -= 0x7FFFFFFFu;
+        _llseek(sfx.archiveFile, 0, FILE_END);
+    } else {
+        _llseek(sfx.archiveFile, (LONG)count, FILE_CURRENT);
     }
-    _llseek(sfx.archiveFile, (LONG)count, FILE_CURRENT);
 }
 
 int IsFolderMemberName(const char* name) {

@@ -29,12 +29,21 @@ TEST(DiskLabel, ReadDiskNumber) {
         bool hasLabel;
         u16 number;
     } cases[] = {
-        {"PKBACK# 001", true, 1},     {"PKBACK#.002", true, 2},   {"PKBACK#7 12", true, 12},
-        {"PKBACK# 3A", true, 3},      {"PKBACK# 12 34", true, 12}, {"PKBACK#001", true, 0xFFFF},
-        {"PKBACK# X", true, 0xFFFF},  {"pkback# 001", true, 0xFFFF}, {"PKBACK", true, 0xFFFF},
-        {"", true, 0xFFFF},           {"PKBACK# 001", false, 0xFFFF},
-        {"PKBACK# 65535", true, 0xFFFF}, {"PKBACK# 65537", true, 1},
-        {"PKBACK#x.y 9", true, 9},    {"PKBACK# 0", true, 0},
+        {"PKBACK# 001", true, 1},
+        {"PKBACK#.002", true, 2},
+        {"PKBACK#7 12", true, 12},
+        {"PKBACK# 3A", true, 3},
+        {"PKBACK# 12 34", true, 12},
+        {"PKBACK#001", true, 0xFFFF},
+        {"PKBACK# X", true, 0xFFFF},
+        {"pkback# 001", true, 0xFFFF},
+        {"PKBACK", true, 0xFFFF},
+        {"", true, 0xFFFF},
+        {"PKBACK# 001", false, 0xFFFF},
+        {"PKBACK# 65535", true, 0xFFFF},
+        {"PKBACK# 65537", true, 1},
+        {"PKBACK#x.y 9", true, 9},
+        {"PKBACK# 0", true, 0},
         {"PKBACK#.4294967297", true, 1}, // wraps in 32 bits, then the low 16 bits
     };
     for (const auto& c : cases) {
@@ -108,9 +117,9 @@ TEST_F(SpannedTest, ExtractsAcrossDisksWithCutDataSignaturesAndHeaders) {
     std::string recA = LocalRecord(a), recB = LocalRecord(b), recC = LocalRecord(c);
     size_t cutA = 30 + 5 + 1000;
     MakeDisks({
-        "PK\7\x08" + recA.substr(0, cutA),                 // a.bin's data runs on
-        recA.substr(cutA) + "PK\3",                         // a signature cut by the disk's end
-        recB + recC.substr(0, 4 + 10),                      // a local header cut
+        "PK\7\x08" + recA.substr(0, cutA),                   // a.bin's data runs on
+        recA.substr(cutA) + "PK\3",                          // a signature cut by the disk's end
+        recB + recC.substr(0, 4 + 10),                       // a local header cut
         recC.substr(4) + CentralRecord("a.bin") + "garbage", // the walk ends at the directory
     });
     Insert(1);
@@ -146,17 +155,17 @@ TEST_F(SpannedTest, DeclinedMemberIsSkippedAcrossDisks) {
     ZipEntry skip{"skip.bin", std::string(5000, 's')};
     std::string rec = LocalRecord(skip);
     size_t cut = 30 + 8 + 1200;
-    MakeDisks({"PK\7\x08" + rec.substr(0, cut), rec.substr(cut) + LocalRecord({"n.txt", "next"}) +
-                                                   CentralRecord("x")});
+    MakeDisks({"PK\7\x08" + rec.substr(0, cut),
+               rec.substr(cut) + LocalRecord({"n.txt", "next"}) + CentralRecord("x")});
     Insert(1);
     SwapDisksOnPrompt();
     hostwin::QueueMessageBoxAnswer(IDNO);
     EXPECT_EQ(Run(), 0) << ::testing::PrintToString(BoxTexts());
     EXPECT_EQ(OutFile("skip.bin"), "mine");
     EXPECT_EQ(OutFile("n.txt"), "next");
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                              "File C:\\out\\skip.bin already exists.  Overwrite file?",
-                              InsertDisk(2)}));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{"File C:\\out\\skip.bin already exists.  Overwrite file?",
+                                        InsertDisk(2)}));
 }
 
 TEST_F(SpannedTest, SkipMemberDataSpannedCountsPerDisk) {
@@ -202,9 +211,9 @@ TEST_F(SpannedTest, DiskPrompts) {
     MakeDisks({"one", "two", "three"});
     struct Case {
         const char* what;
-        int inDrive;      // 0: no label
+        int inDrive; // 0: no label
         std::vector<int> answers;
-        int swapTo;       // disk put in on the first prompt (0: none)
+        int swapTo; // disk put in on the first prompt (0: none)
         int code;
         std::vector<std::string> boxes;
         i16 currentDisk;
@@ -279,10 +288,8 @@ TEST_F(SpannedTest, ArchiveFileNameOnADisk) {
         int useExeNames;
         const char* file;
     } cases[] = {
-        {"A:\\setup.exe", 0, "setup.ZIP"},
-        {"A:\\setup.exe", 1, "setup.EXE"},
-        {"A:\\setup", 0, "setup.ZIP"},
-        {"A:\\setup", 1, "setup.EXE"},
+        {"A:\\setup.exe", 0, "setup.ZIP"},       {"A:\\setup.exe", 1, "setup.EXE"},
+        {"A:\\setup", 0, "setup.ZIP"},           {"A:\\setup", 1, "setup.EXE"},
         {"A:\\my.setup.exe", 0, "my.setup.ZIP"},
     };
     for (const auto& c : cases) {
@@ -320,7 +327,8 @@ TEST_F(SpannedTest, ReadErrorsAfterADiskChange) {
     } cases[] = {
         {"signature short on the next disk too", {"PK\7\x08PK", "PK"}, 8},
         {"local header short on the next disk too",
-         {"PK\7\x08" + LocalRecord({"a", "b"}).substr(0, 20), std::string(10, 'h')}, 3},
+         {"PK\7\x08" + LocalRecord({"a", "b"}).substr(0, 20), std::string(10, 'h')},
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

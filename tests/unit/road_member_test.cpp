@@ -80,8 +80,7 @@ TEST_F(MemberTest, FailedWritesAreMessage35) {
             hostwin::FailWrite(1);
         }
         EXPECT_EQ(Extract(BuildZip({{"w.bin", Pattern(3000)}})), GUARD_ABORT);
-        EXPECT_EQ(OnlyBoxText(),
-                  "Error writing to C:\\out\\w.bin.  Possible cause: disk full.");
+        EXPECT_EQ(OnlyBoxText(), "Error writing to C:\\out\\w.bin.  Possible cause: disk full.");
         EXPECT_EQ(hostwin::OpenHandleCount(), 1);
         _lclose(sfx.archiveFile);
     }
@@ -211,6 +210,31 @@ TEST_F(MemberTest, FolderMembersPassOverTheirData) {
     EXPECT_EQ(sfx.filesUnzipped, 1);
 }
 
+TEST_F(MemberTest, SizesOf2To31OrMoreNeverStepBackward) {
+    // Taken as a signed offset, 0xFFFFFFDE would step back onto the member's own signature and
+    // the walk would read it forever. A read failure far away keeps a regression from hanging.
+    for (bool declined : {false, true}) {
+        SCOPED_TRACE(declined);
+        hostwin::Reset();
+        hostwin::MapDrive('C', root);
+        std::filesystem::remove_all(Out(""));
+        hostwin::FailRead(200);
+        ZipEntry e{declined ? "d.txt" : "dir/", ""};
+        e.payload = "";
+        e.compressedSize = (u32)(0x100000000ull - (30 + e.name.size())); // back to offset 0
+        if (declined) {
+            sfx.overwriteWithoutPrompt = 0;
+            sfxtest::WriteHostFile(Out("d.txt"), "mine");
+            hostwin::QueueMessageBoxAnswer(IDNO);
+        }
+        std::string bytes = LocalRecord(e) + "tail";
+        EXPECT_EQ(Extract(bytes), GUARD_ABORT);
+        EXPECT_EQ(hostwin::MessageBoxes().back().text, ReadErrorText(9));
+        EXPECT_EQ(_llseek(sfx.archiveFile, 0, FILE_CURRENT), (LONG)bytes.size());
+        _lclose(sfx.archiveFile);
+    }
+}
+
 TEST_F(MemberTest, DeclinedMembersAreSkippedInOneSeek) {
     sfx.overwriteWithoutPrompt = 0;
     sfxtest::WriteHostFile(Out("keep.bin"), "mine");
@@ -276,8 +300,8 @@ TEST_F(MemberTest, FileTimesAreClampedAndConvertedFromLocalTime) {
     };
     for (int offset : {0, 120, -330}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(::testing::Message() << "offset " << offset << " date " << c.date
-                                              << " time " << c.time);
+            SCOPED_TRACE(::testing::Message()
+                         << "offset " << offset << " date " << c.date << " time " << c.time);
             hostwin::Reset();
             hostwin::MapDrive('C', root);
             hostwin::SetLocalTimeOffsetMinutes(offset);
@@ -349,7 +373,8 @@ TEST_F(EncryptedMemberTest, MissingWrongAndShortHeaders) {
         LONG positionAfter; // -1: not checked
     } cases[] = {
         {"no password", nullptr, record + EndRecord(), "No password specified", 30 + 5},
-        {"wrong password", wrong, record + EndRecord(), "Incorrect password specified", 30 + 5 + 12},
+        {"wrong password", wrong, record + EndRecord(), "Incorrect password specified",
+         30 + 5 + 12},
         {"header cut", password, record.substr(0, 30 + 5 + 11), ReadErrorText(14), -1},
     };
     for (auto& c : cases) {

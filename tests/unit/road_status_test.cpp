@@ -26,7 +26,7 @@ TEST_F(StatusTest, FormatUnzippingTextCutsWholeCharacters) {
         {"C:/out/b.txt", 0, 100, "Unzipping b.txt"},
         {"noseparator.txt", 0, 100, "Unzipping noseparator.txt"},
         {"C:\\out\\file.txt", 0, 12, "Unzipping f"},
-        {"C:\\out\\\x83\x5C\x83\x5C", 932, 14, "Unzipping \x83\x5C"},  // never half a character
+        {"C:\\out\\\x83\x5C\x83\x5C", 932, 14, "Unzipping \x83\x5C"}, // never half a character
         {"C:\\out\\\x83\x5C\x83\x5C", 932, 15, "Unzipping \x83\x5C\x83\x5C"},
         {"C:\\out\\x", 0, 1, ""},
     };
@@ -82,7 +82,7 @@ TEST_F(StatusTest, PumpAsksOnlyForInputAimedAtTheDialog) {
     EXPECT_EQ(hostwin::DispatchedMessages()[0].message, (UINT)WM_TIMER);
     EXPECT_EQ(hostwin::CursorHistory().back(), (HCURSOR)0x33);
 
-    const UINT asking[] = {WM_KEYDOWN,     WM_VKEYTOITEM,   WM_NCLBUTTONDOWN,
+    const UINT asking[] = {WM_KEYDOWN,         WM_VKEYTOITEM,  WM_NCLBUTTONDOWN,
                            WM_NCLBUTTONDBLCLK, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK};
     for (UINT number : asking) {
         hostwin::QueueInputMessage(Message(button, number));

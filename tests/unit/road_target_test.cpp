@@ -27,12 +27,11 @@ TEST_F(TargetTest, IsNameOutsideFolder) {
         const char* name;
         int outside;
     } cases[] = {
-        {"../x.txt", 1},   {"..\\x.txt", 1}, {"a/../../x.txt", 1}, {".../x.txt", 1},
-        {".. /x", 1},      {" ../x", 1},     {". ./x", 1},          {"a/..", 1},
-        {"..", 1},         {"../", 1},       {"a\\...\\", 1},       {"./x.txt", 0},
-        {"a..b/c...txt", 0}, {"..a/x.txt", 0}, {"a/./b", 0},        {"", 0},
-        {"//srv/x", 0},    {"C:x", 0},       {"a//b", 0},           {". /x", 0},
-        {"...a", 0},       {"x/ .", 0},
+        {"../x.txt", 1}, {"..\\x.txt", 1}, {"a/../../x.txt", 1}, {".../x.txt", 1}, {".. /x", 1},
+        {" ../x", 1},    {". ./x", 1},     {"a/..", 1},          {"..", 1},        {"../", 1},
+        {"a\\...\\", 1}, {"./x.txt", 0},   {"a..b/c...txt", 0},  {"..a/x.txt", 0}, {"a/./b", 0},
+        {"", 0},         {"//srv/x", 0},   {"C:x", 0},           {"a//b", 0},      {". /x", 0},
+        {"...a", 0},     {"x/ .", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsNameOutsideFolder(c.name), c.outside) << c.name;
@@ -172,8 +171,8 @@ TEST_F(TargetTest, OverwritePrompt) {
         int answer; // 0: no box expected
         int result; // -1: unwound with GUARD_CANCEL
     } cases[] = {
-        {1, "C:\\out\\e.txt", 0, 1},      {0, "C:\\out\\missing.txt", 0, 1},
-        {0, "C:\\out\\e.txt", IDYES, 1},  {0, "C:\\out\\e.txt", IDNO, 0},
+        {1, "C:\\out\\e.txt", 0, 1},         {0, "C:\\out\\missing.txt", 0, 1},
+        {0, "C:\\out\\e.txt", IDYES, 1},     {0, "C:\\out\\e.txt", IDNO, 0},
         {0, "C:\\out\\e.txt", IDCANCEL, -1}, {0, "C:\\out\\folder", IDNO, 0},
     };
     for (const auto& c : cases) {
@@ -197,7 +196,8 @@ TEST_F(TargetTest, OverwritePrompt) {
         if (c.answer) {
             ASSERT_EQ(hostwin::MessageBoxes().size(), 1u);
             const auto& box = hostwin::MessageBoxes()[0];
-            EXPECT_EQ(box.text, std::string("File ") + c.path + " already exists.  Overwrite file?");
+            EXPECT_EQ(box.text,
+                      std::string("File ") + c.path + " already exists.  Overwrite file?");
             EXPECT_EQ(box.type, (UINT)MB_YESNOCANCEL);
             EXPECT_EQ(box.caption, "Mirvak Self-Extractor");
             EXPECT_STREQ(sfx.targetPathCopy, c.path);
@@ -305,8 +305,8 @@ TEST_F(HostileNameTest, NothingIsCreatedOutsideTheUnzipFolder) {
         std::filesystem::create_directories(Host("work/out"));
         std::string content = "hostile " + c.name;
         ZipEntry e{c.name, content};
-        bool folder = !c.name.empty() && (c.name.back() == '/' || c.name.back() == '\\') &&
-                      c.codePage == 0;
+        bool folder =
+            !c.name.empty() && (c.name.back() == '/' || c.name.back() == '\\') && c.codePage == 0;
         if (folder) {
             e.data = "";
         }

@@ -155,8 +155,7 @@ class ToolArchiveTest : public RoadTest {
         // "@A" in the command stands for the archive's path.
         std::string line = command;
         line.replace(line.find("@A"), 2, Quote(archive));
-        EXPECT_EQ(Shell("cd " + Quote(source) + " && " + TOOL_ZONE + " " + line +
-                        " 2> /dev/null"),
+        EXPECT_EQ(Shell("cd " + Quote(source) + " && " + TOOL_ZONE + " " + line + " 2> /dev/null"),
                   0)
             << line;
         return archive;
@@ -185,22 +184,21 @@ TEST_F(ToolArchiveTest, InfoZipDeflated) {
 }
 
 TEST_F(ToolArchiveTest, PythonZipfile) {
-    const char* script =
-        "python3 -c \"import os,sys,zipfile\n"
-        "def pack(path, method, stream):\n"
-        "    out = open(path, 'wb')\n"
-        "    class NoSeek:\n"
-        "        def write(self, b): return out.write(b)\n"
-        "        def flush(self): out.flush()\n"
-        "    z = zipfile.ZipFile(NoSeek() if stream else out, 'w', method)\n"
-        "    for d, dirs, files in sorted(os.walk('.')):\n"
-        "        for n in sorted(dirs): z.write(os.path.join(d, n)[2:])\n"
-        "        for n in sorted(files): z.write(os.path.join(d, n)[2:])\n"
-        "    z.close(); out.close()\n"
-        "pack(sys.argv[1] + '.stored', zipfile.ZIP_STORED, False)\n"
-        "pack(sys.argv[1] + '.streamed', zipfile.ZIP_STORED, True)\n"
-        "pack(sys.argv[1] + '.deflated', zipfile.ZIP_DEFLATED, False)\n"
-        "\" @A";
+    const char* script = "python3 -c \"import os,sys,zipfile\n"
+                         "def pack(path, method, stream):\n"
+                         "    out = open(path, 'wb')\n"
+                         "    class NoSeek:\n"
+                         "        def write(self, b): return out.write(b)\n"
+                         "        def flush(self): out.flush()\n"
+                         "    z = zipfile.ZipFile(NoSeek() if stream else out, 'w', method)\n"
+                         "    for d, dirs, files in sorted(os.walk('.')):\n"
+                         "        for n in sorted(dirs): z.write(os.path.join(d, n)[2:])\n"
+                         "        for n in sorted(files): z.write(os.path.join(d, n)[2:])\n"
+                         "    z.close(); out.close()\n"
+                         "pack(sys.argv[1] + '.stored', zipfile.ZIP_STORED, False)\n"
+                         "pack(sys.argv[1] + '.streamed', zipfile.ZIP_STORED, True)\n"
+                         "pack(sys.argv[1] + '.deflated', zipfile.ZIP_DEFLATED, False)\n"
+                         "\" @A";
     std::string base = Make("python", script);
     CompareWithUnzip(base + ".stored");
     // Written to a stream, zipfile leaves the sizes to the descriptors, which are never read:
@@ -211,8 +209,9 @@ TEST_F(ToolArchiveTest, PythonZipfile) {
 
 TEST_F(ToolArchiveTest, SevenZip) {
     CompareWithUnzip(Make("7z-stored.zip", "7z a -tzip -mx=0 -bd @A . > /dev/null"));
-    CompareWithUnzip(Make("7z-encrypted.zip", "7z a -tzip -mx=0 -mem=ZipCrypto -pseven -bd @A . > /dev/null"),
-                     "seven");
+    CompareWithUnzip(
+        Make("7z-encrypted.zip", "7z a -tzip -mx=0 -mem=ZipCrypto -pseven -bd @A . > /dev/null"),
+        "seven");
     CompareWithUnzip(Make("7z-deflated.zip", "7z a -tzip -mx=9 -bd @A . > /dev/null"));
 }
 

@@ -30,11 +30,9 @@ class WalkerTest : public RoadTest {};
 
 TEST_F(WalkerTest, ExtractsStoredFilesAndFoldersAndPassesOverTheDirectory) {
     std::string big = RandomBytes(5000, 1);
-    std::string bytes = BuildZip({{"a.bin", big},
-                                  {"empty.txt", ""},
-                                  {"docs/sub/", ""},
-                                  {"docs/sub/b.txt", "hello"}},
-                                 "12345");
+    std::string bytes = BuildZip(
+        {{"a.bin", big}, {"empty.txt", ""}, {"docs/sub/", ""}, {"docs/sub/b.txt", "hello"}},
+        "12345");
     sfx.waitCursor = (HCURSOR)0x11;
     sfx.arrowCursor = (HCURSOR)0x22;
     GuardSlot before = sfx.guard;
@@ -67,7 +65,8 @@ TEST_F(WalkerTest, DeflatedMembersExtract) {
     }
     ZipEntry e{"deflated.txt", text};
     e.deflate = true;
-    EXPECT_EQ(Extract(BuildZip({e, {"after.txt", "tail"}})), 0) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(Extract(BuildZip({e, {"after.txt", "tail"}})), 0)
+        << ::testing::PrintToString(BoxTexts());
     EXPECT_EQ(OutFile("deflated.txt"), text);
     EXPECT_EQ(OutFile("after.txt"), "tail");
 }
@@ -99,8 +98,7 @@ TEST_F(WalkerTest, RecordsAndFailuresOfTheWalk) {
         {"signature cut", member + "PK", 0, 2, ReadErrorText(9)},
         {"central header cut", member + CentralRecord("m.txt").substr(0, 30), 0, 2,
          ReadErrorText(6)},
-        {"central name cut", member + CentralRecord("m.txt").substr(0, 48), 0, 2,
-         ReadErrorText(1)},
+        {"central name cut", member + CentralRecord("m.txt").substr(0, 48), 0, 2, ReadErrorText(1)},
         {"central name of 200 bytes", member + CentralRecord(longName) + EndRecord(), 0, 0, ""},
         {"central name of 201 bytes", member + CentralRecord(tooLong) + EndRecord(), 0, 2,
          NAME_TOO_LONG},

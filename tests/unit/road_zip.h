@@ -60,19 +60,19 @@ struct ZipCipher {
 
 struct ZipEntry {
     std::string name;
-    std::string data;                 // uncompressed content
+    std::string data; // uncompressed content
     u16 method = METHOD_STORED;
-    bool deflate = false;             // compress data with zlib (method 8)
-    std::string password;             // non-empty: traditional encryption
-    bool descriptor = false;          // bit 3 with a 16-byte descriptor after the data
-    u16 time = 0x6000;                // 12:00:00
+    bool deflate = false;                        // compress data with zlib (method 8)
+    std::string password;                        // non-empty: traditional encryption
+    bool descriptor = false;                     // bit 3 with a 16-byte descriptor after the data
+    u16 time = 0x6000;                           // 12:00:00
     u16 date = (u16)((44 << 9) | (3 << 5) | 15); // 2024-03-15
-    std::optional<u32> crc;           // header CRC-32 (default: of data)
+    std::optional<u32> crc;                      // header CRC-32 (default: of data)
     std::optional<u32> compressedSize;
     std::optional<u32> uncompressedSize;
     std::optional<std::string> payload; // raw member data bytes (overrides data/encryption)
     std::string extra;
-    u8 checkByte = 0;                 // set when encrypting: the 12th header byte's plain value
+    u8 checkByte = 0; // set when encrypting: the 12th header byte's plain value
 };
 
 inline void Put16(std::string& s, u32 v) {
@@ -105,8 +105,8 @@ inline std::string MemberPayload(ZipEntry& e) {
 
 inline std::string LocalRecord(ZipEntry e) {
     std::string payload = MemberPayload(e);
-    u16 flags = (u16)((e.password.empty() ? 0 : GPF_ENCRYPTED) |
-                      (e.descriptor ? GPF_DATA_DESCRIPTOR : 0));
+    u16 flags =
+        (u16)((e.password.empty() ? 0 : GPF_ENCRYPTED) | (e.descriptor ? GPF_DATA_DESCRIPTOR : 0));
     std::string s = "PK\3\4";
     Put16(s, 20);
     Put16(s, flags);
