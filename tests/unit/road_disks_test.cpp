@@ -227,8 +227,7 @@ TEST_F(SpannedTest, DiskPrompts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        hostwin::Reset();
-        hostwin::MapDrive('C', root);
+        ResetPlatform();
         sfx.currentDisk = 1;
         if (c.inDrive) {
             Insert(c.inDrive);
@@ -294,7 +293,7 @@ TEST_F(SpannedTest, ArchiveFileNameOnADisk) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ownPath);
-        hostwin::Reset();
+        ResetPlatform();
         std::filesystem::remove_all(Host("disk"));
         std::filesystem::create_directories(Host("disk"));
         sfxtest::WriteHostFile(Host("disk/") + c.file, "content");
@@ -309,7 +308,7 @@ TEST_F(SpannedTest, ArchiveFileNameOnADisk) {
         _lclose(sfx.archiveFile);
     }
     // The file missing on the disk: the header-corrupt text.
-    hostwin::Reset();
+    ResetPlatform();
     hostwin::MapDrive('A', Host("disk"));
     hostwin::SetVolumeLabel('A', "PKBACK# 001");
     lstrcpyA(sfx.ownPath, "A:\\other.exe");
@@ -332,8 +331,7 @@ TEST_F(SpannedTest, ReadErrorsAfterADiskChange) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        hostwin::Reset();
-        hostwin::MapDrive('C', root);
+        ResetPlatform();
         MakeDisks(c.disks);
         Insert(1);
         SwapDisksOnPrompt();

@@ -72,8 +72,7 @@ TEST_F(MemberTest, AbortConfirmedInThePumpKeepsTheWrittenBlock) {
 TEST_F(MemberTest, FailedWritesAreMessage35) {
     for (int shortByOne = 0; shortByOne < 2; ++shortByOne) {
         SCOPED_TRACE(shortByOne);
-        hostwin::Reset();
-        hostwin::MapDrive('C', root);
+        ResetPlatform();
         if (shortByOne) {
             hostwin::ShortWrite(2);
         } else {
@@ -127,8 +126,7 @@ TEST_F(MemberTest, MethodsSizesAndChecksums) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        hostwin::Reset();
-        hostwin::MapDrive('C', root);
+        ResetPlatform();
         std::filesystem::remove_all(Out(""));
         sfx.filesUnzipped = 0;
         std::string bytes = LocalRecord(c.entry) + EndRecord();
@@ -161,8 +159,7 @@ TEST_F(MemberTest, NameLengthLimit) {
     EXPECT_EQ(Extract(BuildZip({{name200, "x"}})), 0);
     EXPECT_EQ(OutFile(name200), "x");
     _lclose(sfx.archiveFile);
-    hostwin::Reset();
-    hostwin::MapDrive('C', root);
+    ResetPlatform();
     EXPECT_EQ(Extract(BuildZip({{"b" + name200, "x"}})), GUARD_ABORT);
     EXPECT_EQ(OnlyBoxText(), "Zip file contains filenames longer than are allowed by\nWindows. "
                              "Mirvak Self-Extractor cannot process this\nZip file.");
@@ -176,8 +173,7 @@ TEST_F(MemberTest, ShortHeaderAndNameAreReadErrors) {
         int code;
     } cases[] = {{4 + 25, 4}, {30 + 3, 1}};
     for (auto c : cases) {
-        hostwin::Reset();
-        hostwin::MapDrive('C', root);
+        ResetPlatform();
         EXPECT_EQ(Extract(record.substr(0, c.keep)), GUARD_ABORT);
         EXPECT_EQ(OnlyBoxText(), ReadErrorText(c.code));
         _lclose(sfx.archiveFile);
@@ -215,8 +211,7 @@ TEST_F(MemberTest, SizesOf2To31OrMoreNeverStepBackward) {
     // the walk would read it forever. A read failure far away keeps a regression from hanging.
     for (bool declined : {false, true}) {
         SCOPED_TRACE(declined);
-        hostwin::Reset();
-        hostwin::MapDrive('C', root);
+        ResetPlatform();
         std::filesystem::remove_all(Out(""));
         hostwin::FailRead(200);
         ZipEntry e{declined ? "d.txt" : "dir/", ""};
@@ -289,21 +284,20 @@ TEST_F(MemberTest, FileTimesAreClampedAndConvertedFromLocalTime) {
         {D(127, 12, 31), T(23, 59, 29), true, 2107, 12, 31, 23, 59, 58},
         {D(20, 2, 29), T(10, 0, 0), true, 2000, 2, 29, 10, 0, 0},
         {D(44, 2, 29), T(10, 0, 0), true, 2024, 2, 29, 10, 0, 0},
-        {D(21, 2, 29), T(10, 0, 0), false},  // 2001 is no leap year
-        {D(120, 2, 29), T(10, 0, 0), false}, // nor is 2100
-        {D(44, 2, 30), T(10, 0, 0), false},
-        {D(44, 4, 31), T(10, 0, 0), false},
-        {D(44, 6, 31), T(10, 0, 0), false},
-        {D(44, 9, 31), T(10, 0, 0), false},
-        {D(44, 11, 31), T(10, 0, 0), false},
+        {D(21, 2, 29), T(10, 0, 0), false, 0, 0, 0, 0, 0, 0},  // 2001 is no leap year
+        {D(120, 2, 29), T(10, 0, 0), false, 0, 0, 0, 0, 0, 0}, // nor is 2100
+        {D(44, 2, 30), T(10, 0, 0), false, 0, 0, 0, 0, 0, 0},
+        {D(44, 4, 31), T(10, 0, 0), false, 0, 0, 0, 0, 0, 0},
+        {D(44, 6, 31), T(10, 0, 0), false, 0, 0, 0, 0, 0, 0},
+        {D(44, 9, 31), T(10, 0, 0), false, 0, 0, 0, 0, 0, 0},
+        {D(44, 11, 31), T(10, 0, 0), false, 0, 0, 0, 0, 0, 0},
         {D(44, 12, 31), T(10, 0, 0), true, 2024, 12, 31, 10, 0, 0},
     };
     for (int offset : {0, 120, -330}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(::testing::Message()
                          << "offset " << offset << " date " << c.date << " time " << c.time);
-            hostwin::Reset();
-            hostwin::MapDrive('C', root);
+            ResetPlatform();
             hostwin::SetLocalTimeOffsetMinutes(offset);
             std::filesystem::remove_all(Out(""));
             ZipEntry e{"t.txt", "x"};
@@ -333,8 +327,7 @@ class EncryptedMemberTest : public RoadTest {
 TEST_F(EncryptedMemberTest, DecryptsWithTheRightPasswordBothCheckBytes) {
     for (bool descriptor : {false, true}) {
         SCOPED_TRACE(descriptor);
-        hostwin::Reset();
-        hostwin::MapDrive('C', root);
+        ResetPlatform();
         std::filesystem::remove_all(Out(""));
         sfx.password = password;
         ZipEntry a{"a.bin", Pattern(5000)};
@@ -379,8 +372,7 @@ TEST_F(EncryptedMemberTest, MissingWrongAndShortHeaders) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        hostwin::Reset();
-        hostwin::MapDrive('C', root);
+        ResetPlatform();
         std::filesystem::remove_all(Out(""));
         sfx.password = c.password;
         EXPECT_EQ(Extract(c.bytes), GUARD_ABORT);
@@ -420,7 +412,8 @@ TEST_F(EncryptedMemberTest, AWrongPasswordThatPassesTheCheckEndsInABadCrc) {
     EXPECT_EQ(OnlyBoxText().rfind("ZIP damaged: file C:\\out\\e.txt: Bad CRC ", 0), 0u);
     // Exactly the member's data after the header was read.
     EXPECT_EQ(_llseek(sfx.archiveFile, 0, FILE_CURRENT), (LONG)record.size());
-    EXPECT_EQ(sfx.localHeader.compressedSize, 0u);
+    u32 left = sfx.localHeader.compressedSize;
+    EXPECT_EQ(left, 0u);
 }
 
 TEST_F(EncryptedMemberTest, DeclinedAndFolderMembersGetNoPasswordCheck) {

@@ -65,7 +65,7 @@ TEST_F(TargetTest, BuildTargetPathJoinsFolderAndName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        hostwin::Reset();
+        ResetPlatform();
         lstrcpyA(sfx.unzipFolder, c.folder);
         lstrcpyA(sfx.memberName, c.name);
         int code = RunGuarded([] { BuildTargetPath(); });
@@ -82,7 +82,7 @@ TEST_F(TargetTest, BuildTargetPathJoinsFolderAndName) {
 TEST_F(TargetTest, TargetPathsHoldAtMost259Bytes) {
     std::string folder = "C:\\" + std::string(247, 'f'); // 250 bytes, no trailing separator
     for (int nameLength : {8, 9}) {
-        hostwin::Reset();
+        ResetPlatform();
         std::string name(nameLength, 'n');
         lstrcpyA(sfx.unzipFolder, folder.c_str());
         lstrcpyA(sfx.memberName, name.c_str());
@@ -97,8 +97,7 @@ TEST_F(TargetTest, TargetPathsHoldAtMost259Bytes) {
     }
     // Folder members: the same limit, message 32 with the name as read.
     for (int nameLength : {8, 9}) {
-        hostwin::Reset();
-        hostwin::MapDrive('C', root);
+        ResetPlatform();
         std::string name(nameLength - 1, 'd');
         name += "/";
         lstrcpyA(sfx.unzipFolder, folder.c_str());
@@ -153,8 +152,7 @@ TEST_F(TargetTest, AFolderThatCannotBeCreatedIsMessage32WithItsPath) {
     EXPECT_EQ(RunGuarded([] { CreateTargetFolders(); }), GUARD_ABORT);
     EXPECT_EQ(OnlyBoxText(), FolderFailed("C:\\out\\blocker\\inner"));
     // A climbing folder name is refused before anything is made.
-    hostwin::Reset();
-    hostwin::MapDrive('C', root);
+    ResetPlatform();
     lstrcpyA(sfx.unzipFolder, "C:\\fresh");
     lstrcpyA(sfx.memberName, "../");
     EXPECT_EQ(RunGuarded([] { CreateTargetFolders(); }), GUARD_ABORT);
@@ -177,8 +175,7 @@ TEST_F(TargetTest, OverwritePrompt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        hostwin::Reset();
-        hostwin::MapDrive('C', root);
+        ResetPlatform();
         sfx.overwriteWithoutPrompt = c.overwriteWithoutPrompt;
         lstrcpyA(sfx.memberName, c.path);
         if (c.answer) {
@@ -214,9 +211,7 @@ TEST_F(TargetTest, TheVisibleMeterIsBroughtUpToDateBeforeThePrompt) {
     for (int visible : {0, 1}) {
         for (u32 total : {0u, 1000000u}) {
             SCOPED_TRACE(::testing::Message() << visible << " " << total);
-            hostwin::Reset();
-            hostwin::MapDrive('C', root);
-            sfx.mainDialog = hostwin::CreateTestWindow("#32770", nullptr, 0);
+            ResetPlatform();
             HWND meter = hostwin::CreateTestWindow("Meter", sfx.mainDialog, IDC_METER);
             sfx.meterVisible = visible;
             sfxConfig.totalSize = total;
@@ -280,9 +275,14 @@ TEST_F(HostileNameTest, NothingIsCreatedOutsideTheUnzipFolder) {
         {longName, 0, ""},
         {"/x", 0, ""},
         {"\\x", 0, ""},
-        {"//srv/x", 0, "*"},
-        {"\\\\srv\\x", 0, "*"},
-        {"//x/", 0, "*"},
+        // Joined after one dropped separator, two leading separators leave an empty component:
+        // "C:\work\out\" is looked up as missing and cannot be made, so the member stops
+        // there, as it does on the real platform.
+        {"//srv/x", 0, FolderFailed("C:\\work\\out\\")},
+        {"\\\\srv\\x", 0, FolderFailed("C:\\work\\out\\")},
+        {"//x/", 0, FolderFailed("C:\\work\\out\\")},
+        // A drive prefix after the folder is an ordinary (if odd) name inside it; what the file
+        // system makes of the ':' differs, but it stays inside.
         {"C:x", 0, "*"},
         {"C:/x", 0, "*"},
         {"C:\\x", 0, "*"},
@@ -296,8 +296,7 @@ TEST_F(HostileNameTest, NothingIsCreatedOutsideTheUnzipFolder) {
     const std::set<std::string> before = TreeOf(root);
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.name));
-        hostwin::Reset();
-        hostwin::MapDrive('C', root);
+        ResetPlatform();
         hostwin::SetCodePage(c.codePage);
         sfx.mainDialog = hostwin::CreateTestWindow("#32770", nullptr, 0);
         lstrcpyA(sfx.unzipFolder, "C:\\work\\out");
@@ -320,7 +319,7 @@ TEST_F(HostileNameTest, NothingIsCreatedOutsideTheUnzipFolder) {
             EXPECT_EQ(result, GUARD_ABORT);
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].text, c.box);
-            EXPECT_EQ(TreeOf(Host("work/out")).size(), 0u) << "nothing made before refusing";
+            EXPECT_EQ(TreeOf(Host("work/out")).size(), 0u) << "nothing made";
         }
         // Whatever happened, it happened inside C:\work\out.
         for (const auto& p : TreeOf(root)) {

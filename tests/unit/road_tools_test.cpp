@@ -94,8 +94,7 @@ class ToolArchiveTest : public RoadTest {
         } else {
             sfx.password = nullptr;
         }
-        hostwin::Reset();
-        hostwin::MapDrive('C', root);
+        ResetPlatform();
         hostwin::SetLocalTimeOffsetMinutes(TOOL_ZONE_MINUTES);
         sfx.filesUnzipped = 0;
         ASSERT_EQ(Extract(sfxtest::ReadHostFile(archive)), 0)
@@ -136,14 +135,47 @@ class ToolArchiveTest : public RoadTest {
     void ExpectCleanFailure(const std::string& archive) {
         SCOPED_TRACE(archive);
         std::filesystem::remove_all(Out(""));
-        hostwin::Reset();
-        hostwin::MapDrive('C', root);
+        ResetPlatform();
         std::set<std::string> before = TreeOf(root);
         EXPECT_EQ(Extract(sfxtest::ReadHostFile(archive)), GUARD_ABORT);
         EXPECT_EQ(OnlyBoxText(), "Invalid ZIP header.  Possible cause: file transfer error.");
         for (const auto& p : TreeOf(root)) {
             EXPECT_TRUE(p.rfind("out/", 0) == 0 || before.count(p) || p == "pkg.zip") << p;
         }
+        EXPECT_EQ(hostwin::OpenHandleCount(), 1);
+        _lclose(sfx.archiveFile);
+        sfx.archiveFile = 0;
+    }
+
+    void ExpectStreamedCrcFailure(const std::string& archive, const char* password) {
+        SCOPED_TRACE(archive);
+        std::string reference = work + "/reference";
+        std::filesystem::remove_all(reference);
+        std::string pw = password ? std::string(" -P ") + password : "";
+        ASSERT_EQ(Shell(std::string(TOOL_ZONE) + " unzip -qq -o" + pw + " " + Quote(archive) +
+                        " -d " + Quote(reference)),
+                  0);
+        std::filesystem::remove_all(Out(""));
+        ResetPlatform();
+        static char held[64];
+        strcpy(held, password ? password : "");
+        sfx.password = password ? held : nullptr;
+        EXPECT_EQ(Extract(sfxtest::ReadHostFile(archive)), GUARD_ABORT);
+        std::string text = OnlyBoxText();
+        EXPECT_EQ(text.rfind("ZIP damaged: file C:\\out\\", 0), 0u) << text;
+        EXPECT_NE(text.find(").  Possible cause: file transfer error."), std::string::npos);
+        int compared = 0;
+        for (auto& entry : std::filesystem::recursive_directory_iterator(Out(""))) {
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            std::string relative = std::filesystem::relative(entry.path(), Out("")).string();
+            EXPECT_EQ(sfxtest::ReadHostFile(entry.path().string()),
+                      sfxtest::ReadHostFile(reference + "/" + relative))
+                << relative;
+            compared++;
+        }
+        EXPECT_GE(compared, 1);
         EXPECT_EQ(hostwin::OpenHandleCount(), 1);
         _lclose(sfx.archiveFile);
         sfx.archiveFile = 0;
@@ -168,14 +200,18 @@ TEST_F(ToolArchiveTest, InfoZipStoredAndEncrypted) {
     CompareWithUnzip(Make("encrypted.zip", "zip -q -r -0 -X -P s3cret @A ."), "s3cret");
 }
 
+// Written to a pipe, zip cannot go back to the local headers: the CRC-32 is left to the data
+// descriptors. The engine takes CRC-32 and sizes from the local headers only, so the first
+// member with data stops with the CRC message, its bytes complete; for encrypted members the
+// password check against the time byte passes first.
 TEST_F(ToolArchiveTest, InfoZipStreamedThroughAPipeCarriesDataDescriptors) {
-    std::string archive = Make("streamed.zip", "zip -q -r -0 -X -P pipe - . | cat > @A");
-    // Every local header of a streamed archive has bit 3.
-    std::string bytes = sfxtest::ReadHostFile(archive);
+    std::string plain = Make("streamed.zip", "zip -q -r -0 -X -D - . | cat > @A");
+    std::string bytes = sfxtest::ReadHostFile(plain);
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_TRUE(bytes[6] & GPF_DATA_DESCRIPTOR);
-    CompareWithUnzip(archive, "pipe");
-    CompareWithUnzip(Make("streamed-plain.zip", "zip -q -r -0 -X - . | cat > @A"));
+    ExpectStreamedCrcFailure(plain, nullptr);
+    ExpectStreamedCrcFailure(Make("streamed-enc.zip", "zip -q -r -0 -X -D -P pipe - . | cat > @A"),
+                             "pipe");
 }
 
 TEST_F(ToolArchiveTest, InfoZipDeflated) {
@@ -216,7 +252,7 @@ TEST_F(ToolArchiveTest, SevenZip) {
 }
 
 TEST_F(ToolArchiveTest, Bsdtar) {
-    CompareWithUnzip(
+    ExpectStreamedCrcFailure(
         Make("bsdtar-stored.zip", "bsdtar --format zip --options zip:compression=store -cf @A ."),
         nullptr);
     ExpectCleanFailure(Make("bsdtar-deflated.zip", "bsdtar --format zip -cf @A ."));

@@ -35,7 +35,6 @@ TEST_F(WalkerTest, ExtractsStoredFilesAndFoldersAndPassesOverTheDirectory) {
         "12345");
     sfx.waitCursor = (HCURSOR)0x11;
     sfx.arrowCursor = (HCURSOR)0x22;
-    GuardSlot before = sfx.guard;
     EXPECT_EQ(Extract(bytes), 0);
     EXPECT_TRUE(hostwin::MessageBoxes().empty());
     EXPECT_EQ(OutFile("a.bin"), big);
@@ -51,7 +50,6 @@ TEST_F(WalkerTest, ExtractsStoredFilesAndFoldersAndPassesOverTheDirectory) {
     EXPECT_EQ(_llseek(sfx.archiveFile, 0, FILE_CURRENT), (LONG)bytes.size());
     EXPECT_EQ(sfx.outputFile, 0);
     EXPECT_EQ(sfx.extractionRunning, 0);
-    EXPECT_EQ(memcmp(&before, &sfx.guard, sizeof before), 0);
     const auto& cursors = hostwin::CursorHistory();
     ASSERT_GE(cursors.size(), 2u);
     EXPECT_EQ(cursors.front(), (HCURSOR)0x11);
@@ -111,9 +109,7 @@ TEST_F(WalkerTest, RecordsAndFailuresOfTheWalk) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        hostwin::Reset();
-        hostwin::MapDrive('C', root);
-        sfx.mainDialog = hostwin::CreateTestWindow("#32770", nullptr, 0);
+        ResetPlatform();
         std::filesystem::remove_all(Out(""));
         OpenArchive(c.bytes);
         sfxConfig.archiveStart = c.archiveStart;
@@ -145,7 +141,7 @@ TEST_F(WalkerTest, UnwindingClosesTheOutputFileOnceAndLeavesIt) {
         runningDuringBox = sfx.extractionRunning;
         return 0;
     });
-    GuardSlot before = sfx.guard;
+    sfx.extractionRunning = 0;
     EXPECT_EQ(Extract(bytes), GUARD_ABORT);
     EXPECT_EQ(OnlyBoxText(), ReadErrorText(2));
     EXPECT_EQ(runningDuringBox, 1);
@@ -155,7 +151,6 @@ TEST_F(WalkerTest, UnwindingClosesTheOutputFileOnceAndLeavesIt) {
     // The one full block written before the failure stays.
     EXPECT_EQ(OutFile("cut.bin"), data.substr(0, 2048));
     EXPECT_EQ(sfx.extractionRunning, 0);
-    EXPECT_EQ(memcmp(&before, &sfx.guard, sizeof before), 0);
     FreeEngineResources();
     EXPECT_EQ(hostwin::CloseCount(open), 1);
     EXPECT_EQ(hostwin::OpenHandleCount(), 0);
@@ -177,17 +172,17 @@ TEST_F(WalkerTest, ANewRunAfterAFailedOneStartsAgainAtTheArchiveStart) {
 }
 
 TEST_F(WalkerTest, AnArchiveCutAnywhereFailsWithOneBoxAndStaysInside) {
-    ZipEntry enc{"e/enc.txt", "secret data", METHOD_STORED};
+    ZipEntry enc{"e/enc.txt", "secret data"};
     enc.password = "pw";
     ZipEntry desc{"d.txt", std::string(3000, 'd')};
     desc.descriptor = true;
     std::string bytes = BuildZip({{"dir/", ""}, {"dir/a.txt", RandomBytes(2500, 3)}, enc, desc});
     static char password[] = "pw";
+    sfxtest::WriteHostFile(Host("pkg.zip"), "");
     std::set<std::string> outside = TreeOf(root);
     for (size_t cut = 0; cut < bytes.size(); cut += 7) {
         SCOPED_TRACE(cut);
-        hostwin::Reset();
-        hostwin::MapDrive('C', root);
+        ResetPlatform();
         std::filesystem::remove_all(Out(""));
         sfx.password = password;
         OpenArchive(bytes.substr(0, cut));

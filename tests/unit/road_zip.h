@@ -59,6 +59,8 @@ struct ZipCipher {
 };
 
 struct ZipEntry {
+    ZipEntry(std::string entryName, std::string content)
+        : name(std::move(entryName)), data(std::move(content)) {}
     std::string name;
     std::string data; // uncompressed content
     u16 method = METHOD_STORED;
@@ -204,7 +206,23 @@ class RoadTest : public sfxtest::EngineTest {
         sfx.overwriteWithoutPrompt = 1;
         sfx.mainDialog = hostwin::CreateTestWindow("#32770", nullptr, 0);
         sfx.startupGuardArmed = 1;
+        // Fatal calls outside a whole run unwind as inside one; a run sets this itself.
+        sfx.extractionRunning = 1;
         std::filesystem::create_directories(Host("out"));
+    }
+
+    // A fresh stand-in between the cases of a table. The stand-in's reset frees every block it
+    // handed out, so the engine's buffers are allocated again.
+    void ResetPlatform() {
+        hostwin::Reset();
+        hostwin::MapDrive('C', root);
+        AllocateIoBuffers();
+        sfx.slidingWindow = (u8*)LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, SLIDING_WINDOW_ALLOC);
+        sfx.scratchMessage = (char*)LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, SCRATCH_MESSAGE_SIZE);
+        sfx.mainDialog = hostwin::CreateTestWindow("#32770", nullptr, 0);
+        sfx.archiveFile = 0;
+        sfx.outputFile = 0;
+        sfx.extractionRunning = 1;
     }
 
     void OpenArchive(const std::string& bytes, const std::string& windowsName = "C:\\pkg.zip") {
@@ -227,7 +245,12 @@ class RoadTest : public sfxtest::EngineTest {
             ADD_FAILURE() << "an unwinding escaped the run";
             return -1;
         }
-        return RunGuardedExtraction();
+        GuardSlot armed = sfx.guard;
+        int result = RunGuardedExtraction();
+        // However the run ended, the slot holds the guard it found.
+        EXPECT_EQ(memcmp(&armed, &sfx.guard, sizeof armed), 0);
+        EXPECT_EQ(sfx.extractionRunning, 0);
+        return result;
     }
 
     std::string Out(const std::string& relative) const { return Host("out/" + relative); }
