@@ -21,93 +21,159 @@ static inline void CopyWindowStretch(u8* destination, const u8* source, u32 n) {
         *destination++ = *source++;
 }
 
+// The block loop reads ahead: while the input buffer holds 8 bytes or more it tops the bit
+// buffer up to at least 56 bits with one load, enough for a whole literal or match. It also
+// keeps `spec`, the bit count that fetching one byte at a time, only when a step needs more
+// bits than are held, would have, and hands back the whole bytes it read beyond that when the
+// block ends. The byte source thus sees the same fetches, refills and end-of-input reports as
+// with byte-by-byte input, and the bit state carried into the next block is the same.
+
+#define CODES_DROP(n)                                                                          \
+    do {                                                                                       \
+        u32 d_ = (n);                                                                          \
+        hold >>= d_;                                                                           \
+        held -= d_;                                                                            \
+        spec -= d_;                                                                            \
+    } while (0)
+
+#define CODES_NEED(n)                                                                          \
+    do {                                                                                       \
+        u32 n_ = (n);                                                                          \
+        i32 short_ = ((i32)n_ - (i32)spec + 7) & ~7;                                           \
+        if (short_ > 0)                                                                        \
+            spec += short_;                                                                    \
+        while (held < n_) {                                                                    \
+            u32 byte_;                                                                         \
+            if (inAvail > 0) {                                                                 \
+                byte_ = *inPtr++;                                                              \
+                inAvail--;                                                                     \
+            } else {                                                                           \
+                BITS_SYNC_INPUT();                                                             \
+                int got_ = FetchByteOrFiller();                                                \
+                if (got_ < 0)                                                                  \
+                    goto fail;                                                                 \
+                byte_ = (u32)got_;                                                             \
+                inPtr = sfx.inputCursor;                                                       \
+                inAvail = sfx.inputCount;                                                      \
+            }                                                                                  \
+            hold |= (unsigned long long)byte_ << held;                                         \
+            held += 8;                                                                         \
+        }                                                                                      \
+    } while (0)
+
+// In the fast loop at least 56 bits are held at the start of each symbol and a symbol takes at
+// most 48 (a 15-bit length code, 5 extra bits, a 15-bit distance code, 13 extra bits), so only
+// the byte-at-a-time count needs keeping.
+#define CODES_NEED_HELD(n)                                                                     \
+    do {                                                                                       \
+        i32 short_ = ((i32)(n) - (i32)spec + 7) & ~7;                                          \
+        if (short_ > 0)                                                                        \
+            spec += short_;                                                                    \
+    } while (0)
+
+// Walks from a slot into its sub-tables until it reaches a leaf.
+#define CODES_WALK(NEED)                                                                       \
+    while (op > ENTRY_LITERAL) {                                                               \
+        if (op == ENTRY_INVALID)                                                               \
+            goto fail;                                                                         \
+        CODES_DROP(entry->bits);                                                               \
+        op -= 16;                                                                              \
+        NEED(op);                                                                              \
+        entry = entry->value.table + ((u32)hold & BIT_MASKS[op]);                              \
+        op = entry->op;                                                                        \
+    }
+
+// One literal, match or end of block. A literal goes on with the next symbol (`continue`), the
+// end-of-block code leaves for `done`.
+#define CODES_SYMBOL(NEED)                                                                     \
+    NEED(literalBits);                                                                         \
+    entry = literalTable + ((u32)hold & literalMask);                                          \
+    op = entry->op;                                                                            \
+    CODES_WALK(NEED);                                                                          \
+    CODES_DROP(entry->bits);                                                                   \
+    if (op == ENTRY_LITERAL) {                                                                 \
+        window[pos++] = (u8)entry->value.base;                                                 \
+        if (pos == SLIDING_WINDOW_SIZE) {                                                      \
+            if (DrainWindow(SLIDING_WINDOW_SIZE))                                              \
+                goto fail;                                                                     \
+            pos = 0;                                                                           \
+        }                                                                                      \
+        continue;                                                                              \
+    }                                                                                          \
+    if (op == ENTRY_END_OF_BLOCK)                                                              \
+        goto done;                                                                             \
+    NEED(op);                                                                                  \
+    length = entry->value.base + ((u32)hold & BIT_MASKS[op]);                                  \
+    CODES_DROP(op);                                                                            \
+    if (!distanceTable)                                                                        \
+        goto fail;                                                                             \
+    NEED(distanceBits);                                                                        \
+    entry = distanceTable + ((u32)hold & distanceMask);                                        \
+    op = entry->op;                                                                            \
+    CODES_WALK(NEED);                                                                          \
+    CODES_DROP(entry->bits);                                                                   \
+    NEED(op);                                                                                  \
+    distance = entry->value.base + ((u32)hold & BIT_MASKS[op]);                                \
+    CODES_DROP(op);                                                                            \
+    /* Copy in stretches that end where the source or the destination meets the window's    \
+       end. No distance check: a reach past the stream's start reads what the window holds. */ \
+    source = (pos - distance) & (SLIDING_WINDOW_SIZE - 1);                                     \
+    while (length) {                                                                           \
+        u32 run = SLIDING_WINDOW_SIZE - (source > pos ? source : pos);                         \
+        if (run > length)                                                                      \
+            run = length;                                                                      \
+        length -= run;                                                                         \
+        CopyWindowStretch(window + pos, window + source, run);                                 \
+        pos += run;                                                                            \
+        source = (source + run) & (SLIDING_WINDOW_SIZE - 1);                                   \
+        if (pos == SLIDING_WINDOW_SIZE) {                                                      \
+            if (DrainWindow(SLIDING_WINDOW_SIZE))                                              \
+                goto fail;                                                                     \
+            pos = 0;                                                                           \
+        }                                                                                      \
+    }
+
 int DecodeBlockCodes(DecodeEntry* literalTable, DecodeEntry* distanceTable, int literalBits,
                      int distanceBits) {
-    BITS_LOCALS();
+    u8* inPtr = sfx.inputCursor;
+    i32 inAvail = sfx.inputCount;
+    unsigned long long hold = sfx.bitBuffer;
+    u32 held = sfx.bitCount;
+    u32 spec = held;
     u32 pos = sfx.windowPos;
     u8* const window = sfx.slidingWindow;
     const u32 literalMask = BIT_MASKS[literalBits];
     const u32 distanceMask = BIT_MASKS[distanceBits];
     const DecodeEntry* entry;
-    u32 op, length, distance, source;
+    u32 op, length, distance, source, extra;
+    int result = INFLATE_BAD_DATA;
     if (!literalTable)
         goto fail;
     for (;;) {
-        BITS_NEED(literalBits);
-        entry = literalTable + (bitBuf & literalMask);
-        op = entry->op;
-        while (op > ENTRY_LITERAL) {
-            if (op == ENTRY_INVALID)
-                goto fail;
-            BITS_DROP(entry->bits);
-            op -= 16;
-            BITS_NEED(op);
-            entry = entry->value.table + BITS_TAKE(op);
-            op = entry->op;
+        while (inAvail >= 8) {
+            unsigned long long ahead;
+            __builtin_memcpy(&ahead, inPtr, 8);
+            hold |= ahead << held;
+            extra = (63 - held) >> 3;
+            inPtr += extra;
+            inAvail -= extra;
+            held |= 56;
+            CODES_SYMBOL(CODES_NEED_HELD)
         }
-        BITS_DROP(entry->bits);
-        if (op == ENTRY_LITERAL) {
-            window[pos++] = (u8)entry->value.base;
-            if (pos == SLIDING_WINDOW_SIZE) {
-                BITS_SYNC_INPUT();
-                if (DrainWindow(SLIDING_WINDOW_SIZE))
-                    goto fail;
-                pos = 0;
-            }
-            continue;
-        }
-        if (op == ENTRY_END_OF_BLOCK)
-            break;
-
-        BITS_NEED(op);
-        length = entry->value.base + BITS_TAKE(op);
-        BITS_DROP(op);
-
-        if (!distanceTable)
-            goto fail;
-        BITS_NEED(distanceBits);
-        entry = distanceTable + (bitBuf & distanceMask);
-        op = entry->op;
-        while (op > ENTRY_LITERAL) {
-            if (op == ENTRY_INVALID)
-                goto fail;
-            BITS_DROP(entry->bits);
-            op -= 16;
-            BITS_NEED(op);
-            entry = entry->value.table + BITS_TAKE(op);
-            op = entry->op;
-        }
-        BITS_DROP(entry->bits);
-        BITS_NEED(op);
-        distance = entry->value.base + BITS_TAKE(op);
-        BITS_DROP(op);
-
-        // Copy in stretches that end where the source or the destination meets the window's
-        // end; no distance check: a reach past the stream's start reads what the window holds.
-        source = (pos - distance) & (SLIDING_WINDOW_SIZE - 1);
-        while (length) {
-            u32 run = SLIDING_WINDOW_SIZE - (source > pos ? source : pos);
-            if (run > length)
-                run = length;
-            length -= run;
-            CopyWindowStretch(window + pos, window + source, run);
-            pos += run;
-            source = (source + run) & (SLIDING_WINDOW_SIZE - 1);
-            if (pos == SLIDING_WINDOW_SIZE) {
-                BITS_SYNC_INPUT();
-                if (DrainWindow(SLIDING_WINDOW_SIZE))
-                    goto fail;
-                pos = 0;
-            }
-        }
+        CODES_SYMBOL(CODES_NEED)
     }
-    BITS_STORE();
-    BITS_SYNC_INPUT();
+done:
+    sfx.bitBuffer = (u32)hold & ((1u << spec) - 1);
+    sfx.bitCount = (u16)spec;
     sfx.windowPos = (u16)pos;
-    return INFLATE_OK;
+    result = INFLATE_OK;
 fail:
+    // Hand back the bytes read ahead.
+    extra = (held - spec) >> 3;
+    inPtr -= extra;
+    inAvail += extra;
     BITS_SYNC_INPUT();
-    return INFLATE_BAD_DATA;
+    return result;
 }
 
 int InflateFixedBlock() {
