@@ -282,6 +282,10 @@ void ReadExact(int count, char* buffer);
 int FlushOutputBlock();
 void CheckWriteAndPump(int written);
 u16 ComputeMeterPercent(u32 written, u32 total);
+// While the meter is shown and the total is known, sends it the percentage written.
+void SendMeterPercent();
+// Repaints the meter without erasing and updates the main dialog at once.
+void RepaintMeter();
 
 // ---------------------------------------------------------------------------------------------
 // Archive file and spanned disks

@@ -1,0 +1,97 @@
+// Shared set-up for host tests of the engine: a fresh stand-in and state, a temporary host
+// folder mapped as drive C:, the CRC table, the engine's buffers, the message table and a
+// helper that runs code under an armed guard.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "hostwin/hostwin.h"
+#include "startup/package.h"
+
+namespace sfxtest {
+
+// Inflates the stub's packed message table the way the stub lays it out, with zlib, so that
+// engine tests do not depend on start-up code.
+inline char* LoadMessageTable() {
+    char* table = (char*)calloc(MESSAGE_TABLE_SIZE, 1);
+    z_stream z{};
+    inflateInit2(&z, -15);
+    z.next_in = (Bytef*)PACKED_MESSAGE_TABLE;
+    z.avail_in = PACKED_MESSAGE_TABLE_SIZE;
+    z.next_out = (Bytef*)table;
+    z.avail_out = MESSAGE_TABLE_SIZE - 2;
+    inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    return table;
+}
+
+// Runs body with the guard armed as the start-up guard would be: returns 0 when body returns
+// normally, else the code the unwinding carried. The body must not hold objects with
+// destructors across a fatal call.
+template <typename Body> int RunGuarded(Body body) {
+    sfx.startupGuardArmed = 1;
+    int code = ARM_GUARD();
+    if (code == 0) {
+        body();
+    }
+    return code;
+}
+
+inline std::string ReadHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteHostFile(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+class EngineTest : public ::testing::Test {
+  protected:
+    std::string root;  // host folder that is drive C:
+
+    void SetUp() override {
+        hostwin::Reset();
+        ResetSfxState();
+        // Every field after the signature back to the bare stub's zeros.
+        memset((u8*)&sfxConfig + 8, 0, sizeof(SfxConfig) - 8);
+        char pattern[] = "/tmp/sfxtest-XXXXXX";
+        root = mkdtemp(pattern);
+        hostwin::MapDrive('C', root);
+        BuildCrcTable();
+        AllocateIoBuffers();
+        sfx.slidingWindow = (u8*)LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, SLIDING_WINDOW_ALLOC);
+        sfx.scratchMessage = (char*)LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, SCRATCH_MESSAGE_SIZE);
+        sfx.messageTable = LoadMessageTable();
+        lstrcpyA(sfx.ownPath, "C:\\setup.exe");
+    }
+
+    void TearDown() override {
+        FreeEngineResources();
+        LocalFree(sfx.scratchMessage);
+        free(sfx.messageTable);
+        std::filesystem::remove_all(root);
+    }
+
+    std::string Host(const std::string& relative) const { return root + "/" + relative; }
+
+    // The text of the only box shown so far (fails the test when there is not exactly one).
+    std::string OnlyBoxText() const {
+        const auto& boxes = hostwin::MessageBoxes();
+        EXPECT_EQ(boxes.size(), 1u);
+        return boxes.empty() ? std::string() : boxes.back().text;
+    }
+};
+
+} // namespace sfxtest
