@@ -28,109 +28,109 @@ static inline void CopyWindowStretch(u8* destination, const u8* source, u32 n) {
 // block ends. The byte source thus sees the same fetches, refills and end-of-input reports as
 // with byte-by-byte input, and the bit state carried into the next block is the same.
 
-#define CODES_DROP(n)                                                                          \
-    do {                                                                                       \
-        u32 d_ = (n);                                                                          \
-        hold >>= d_;                                                                           \
-        held -= d_;                                                                            \
-        spec -= d_;                                                                            \
+#define CODES_DROP(n)                                                                              \
+    do {                                                                                           \
+        u32 d_ = (n);                                                                              \
+        hold >>= d_;                                                                               \
+        held -= d_;                                                                                \
+        spec -= d_;                                                                                \
     } while (0)
 
-#define CODES_NEED(n)                                                                          \
-    do {                                                                                       \
-        u32 n_ = (n);                                                                          \
-        i32 short_ = ((i32)n_ - (i32)spec + 7) & ~7;                                           \
-        if (short_ > 0)                                                                        \
-            spec += short_;                                                                    \
-        while (held < n_) {                                                                    \
-            u32 byte_;                                                                         \
-            if (inAvail > 0) {                                                                 \
-                byte_ = *inPtr++;                                                              \
-                inAvail--;                                                                     \
-            } else {                                                                           \
-                BITS_SYNC_INPUT();                                                             \
-                int got_ = FetchByteOrFiller();                                                \
-                if (got_ < 0)                                                                  \
-                    goto fail;                                                                 \
-                byte_ = (u32)got_;                                                             \
-                inPtr = sfx.inputCursor;                                                       \
-                inAvail = sfx.inputCount;                                                      \
-            }                                                                                  \
-            hold |= (unsigned long long)byte_ << held;                                         \
-            held += 8;                                                                         \
-        }                                                                                      \
+#define CODES_NEED(n)                                                                              \
+    do {                                                                                           \
+        u32 n_ = (n);                                                                              \
+        i32 short_ = ((i32)n_ - (i32)spec + 7) & ~7;                                               \
+        if (short_ > 0)                                                                            \
+            spec += short_;                                                                        \
+        while (held < n_) {                                                                        \
+            u32 byte_;                                                                             \
+            if (inAvail > 0) {                                                                     \
+                byte_ = *inPtr++;                                                                  \
+                inAvail--;                                                                         \
+            } else {                                                                               \
+                BITS_SYNC_INPUT();                                                                 \
+                int got_ = FetchByteOrFiller();                                                    \
+                if (got_ < 0)                                                                      \
+                    goto fail;                                                                     \
+                byte_ = (u32)got_;                                                                 \
+                inPtr = sfx.inputCursor;                                                           \
+                inAvail = sfx.inputCount;                                                          \
+            }                                                                                      \
+            hold |= (unsigned long long)byte_ << held;                                             \
+            held += 8;                                                                             \
+        }                                                                                          \
     } while (0)
 
 // In the fast loop at least 56 bits are held at the start of each symbol and a symbol takes at
 // most 48 (a 15-bit length code, 5 extra bits, a 15-bit distance code, 13 extra bits), so only
 // the byte-at-a-time count needs keeping.
-#define CODES_NEED_HELD(n)                                                                     \
-    do {                                                                                       \
-        i32 short_ = ((i32)(n) - (i32)spec + 7) & ~7;                                          \
-        if (short_ > 0)                                                                        \
-            spec += short_;                                                                    \
+#define CODES_NEED_HELD(n)                                                                         \
+    do {                                                                                           \
+        i32 short_ = ((i32)(n) - (i32)spec + 7) & ~7;                                              \
+        if (short_ > 0)                                                                            \
+            spec += short_;                                                                        \
     } while (0)
 
 // Walks from a slot into its sub-tables until it reaches a leaf.
-#define CODES_WALK(NEED)                                                                       \
-    while (op > ENTRY_LITERAL) {                                                               \
-        if (op == ENTRY_INVALID)                                                               \
-            goto fail;                                                                         \
-        CODES_DROP(entry->bits);                                                               \
-        op -= 16;                                                                              \
-        NEED(op);                                                                              \
-        entry = entry->value.table + ((u32)hold & BIT_MASKS[op]);                              \
-        op = entry->op;                                                                        \
+#define CODES_WALK(NEED)                                                                           \
+    while (op > ENTRY_LITERAL) {                                                                   \
+        if (op == ENTRY_INVALID)                                                                   \
+            goto fail;                                                                             \
+        CODES_DROP(entry->bits);                                                                   \
+        op -= 16;                                                                                  \
+        NEED(op);                                                                                  \
+        entry = entry->value.table + ((u32)hold & BIT_MASKS[op]);                                  \
+        op = entry->op;                                                                            \
     }
 
 // One literal, match or end of block. A literal goes on with the next symbol (`continue`), the
 // end-of-block code leaves for `done`.
-#define CODES_SYMBOL(NEED)                                                                     \
-    NEED(literalBits);                                                                         \
-    entry = literalTable + ((u32)hold & literalMask);                                          \
-    op = entry->op;                                                                            \
-    CODES_WALK(NEED);                                                                          \
-    CODES_DROP(entry->bits);                                                                   \
-    if (op == ENTRY_LITERAL) {                                                                 \
-        window[pos++] = (u8)entry->value.base;                                                 \
-        if (pos == SLIDING_WINDOW_SIZE) {                                                      \
-            if (DrainWindow(SLIDING_WINDOW_SIZE))                                              \
-                goto fail;                                                                     \
-            pos = 0;                                                                           \
-        }                                                                                      \
-        continue;                                                                              \
-    }                                                                                          \
-    if (op == ENTRY_END_OF_BLOCK)                                                              \
-        goto done;                                                                             \
-    NEED(op);                                                                                  \
-    length = entry->value.base + ((u32)hold & BIT_MASKS[op]);                                  \
-    CODES_DROP(op);                                                                            \
-    if (!distanceTable)                                                                        \
-        goto fail;                                                                             \
-    NEED(distanceBits);                                                                        \
-    entry = distanceTable + ((u32)hold & distanceMask);                                        \
-    op = entry->op;                                                                            \
-    CODES_WALK(NEED);                                                                          \
-    CODES_DROP(entry->bits);                                                                   \
-    NEED(op);                                                                                  \
-    distance = entry->value.base + ((u32)hold & BIT_MASKS[op]);                                \
-    CODES_DROP(op);                                                                            \
-    /* Copy in stretches that end where the source or the destination meets the window's    \
-       end. No distance check: a reach past the stream's start reads what the window holds. */ \
-    source = (pos - distance) & (SLIDING_WINDOW_SIZE - 1);                                     \
-    while (length) {                                                                           \
-        u32 run = SLIDING_WINDOW_SIZE - (source > pos ? source : pos);                         \
-        if (run > length)                                                                      \
-            run = length;                                                                      \
-        length -= run;                                                                         \
-        CopyWindowStretch(window + pos, window + source, run);                                 \
-        pos += run;                                                                            \
-        source = (source + run) & (SLIDING_WINDOW_SIZE - 1);                                   \
-        if (pos == SLIDING_WINDOW_SIZE) {                                                      \
-            if (DrainWindow(SLIDING_WINDOW_SIZE))                                              \
-                goto fail;                                                                     \
-            pos = 0;                                                                           \
-        }                                                                                      \
+#define CODES_SYMBOL(NEED)                                                                         \
+    NEED(literalBits);                                                                             \
+    entry = literalTable + ((u32)hold & literalMask);                                              \
+    op = entry->op;                                                                                \
+    CODES_WALK(NEED);                                                                              \
+    CODES_DROP(entry->bits);                                                                       \
+    if (op == ENTRY_LITERAL) {                                                                     \
+        window[pos++] = (u8)entry->value.base;                                                     \
+        if (pos == SLIDING_WINDOW_SIZE) {                                                          \
+            if (DrainWindow(SLIDING_WINDOW_SIZE))                                                  \
+                goto fail;                                                                         \
+            pos = 0;                                                                               \
+        }                                                                                          \
+        continue;                                                                                  \
+    }                                                                                              \
+    if (op == ENTRY_END_OF_BLOCK)                                                                  \
+        goto done;                                                                                 \
+    NEED(op);                                                                                      \
+    length = entry->value.base + ((u32)hold & BIT_MASKS[op]);                                      \
+    CODES_DROP(op);                                                                                \
+    if (!distanceTable)                                                                            \
+        goto fail;                                                                                 \
+    NEED(distanceBits);                                                                            \
+    entry = distanceTable + ((u32)hold & distanceMask);                                            \
+    op = entry->op;                                                                                \
+    CODES_WALK(NEED);                                                                              \
+    CODES_DROP(entry->bits);                                                                       \
+    NEED(op);                                                                                      \
+    distance = entry->value.base + ((u32)hold & BIT_MASKS[op]);                                    \
+    CODES_DROP(op);                                                                                \
+    /* Copy in stretches that end where the source or the destination meets the window's           \
+       end. No distance check: a reach past the stream's start reads what the window holds. */     \
+    source = (pos - distance) & (SLIDING_WINDOW_SIZE - 1);                                         \
+    while (length) {                                                                               \
+        u32 run = SLIDING_WINDOW_SIZE - (source > pos ? source : pos);                             \
+        if (run > length)                                                                          \
+            run = length;                                                                          \
+        length -= run;                                                                             \
+        CopyWindowStretch(window + pos, window + source, run);                                     \
+        pos += run;                                                                                \
+        source = (source + run) & (SLIDING_WINDOW_SIZE - 1);                                       \
+        if (pos == SLIDING_WINDOW_SIZE) {                                                          \
+            if (DrainWindow(SLIDING_WINDOW_SIZE))                                                  \
+                goto fail;                                                                         \
+            pos = 0;                                                                               \
+        }                                                                                          \
     }
 
 int DecodeBlockCodes(DecodeEntry* literalTable, DecodeEntry* distanceTable, int literalBits,
@@ -168,8 +168,9 @@ done:
     sfx.windowPos = (u16)pos;
     result = INFLATE_OK;
 fail:
-    // Hand back the bytes read ahead.
-    extra = (held - spec) >> 3;
+    // Hand back the bytes read ahead. When the input ran out inside a step, that step's count
+    // is already ahead of what is held and nothing was read ahead.
+    extra = held > spec ? (held - spec) >> 3 : 0;
     inPtr -= extra;
     inAvail += extra;
     BITS_SYNC_INPUT();

@@ -3,24 +3,53 @@
 #include "inflate.h"
 #include "../engine/engine.h"
 
-const u16 BIT_MASKS[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F,
-                           0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF,
-                           0x3FFF, 0x7FFF, 0xFFFF};
+const u16 BIT_MASKS[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
+                           0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
 
 // Literal/length symbols 257 to 287. The two symbols that the fixed code assigns but the data
 // may not use get ENTRY_INVALID as their extra-bit count, so their leaves decode as invalid.
-const u16 LENGTH_BASE[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
+const u16 LENGTH_BASE[31] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23, 27, 31,
                              35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
-const u16 LENGTH_EXTRA[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
-                              3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, ENTRY_INVALID, ENTRY_INVALID};
+const u16 LENGTH_EXTRA[31] = {0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              1,
+                              1,
+                              1,
+                              1,
+                              2,
+                              2,
+                              2,
+                              2,
+                              3,
+                              3,
+                              3,
+                              3,
+                              4,
+                              4,
+                              4,
+                              4,
+                              5,
+                              5,
+                              5,
+                              5,
+                              0,
+                              ENTRY_INVALID,
+                              ENTRY_INVALID};
 
-const u16 DISTANCE_BASE[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                               33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                               1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
+const u16 DISTANCE_BASE[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                               33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                               1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 const u16 DISTANCE_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-const u16 CODE_LENGTH_ORDER[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+const u16 CODE_LENGTH_ORDER[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                   11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // Allocates a table of `size` slots behind its link entry, zero-filled, and returns its first
 // slot. On failure the tables of this build so far are freed and the run cannot go on.
