@@ -298,6 +298,7 @@ class InflateTest : public ::testing::Test {
         std::filesystem::remove_all(root);
     }
 
+  public:
     // Memory mode as the stub's own callers use it, with a buffer of `room` bytes followed by
     // guard bytes that must survive. The blob is copied to an exact-size allocation so that a
     // read past its end is caught.
