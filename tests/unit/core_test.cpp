@@ -210,7 +210,7 @@ TEST_F(ByteSourceTest, ReadExactNamesAndShortNames) {
     ReadExact(0, name);
     EXPECT_STREQ(name, "");
     ReadExact(3, name);
-    EXPECT_EQ(std::string(name), data.substr(0, 3));
+    EXPECT_EQ(std::string(name, 4), data.substr(0, 3) + std::string(1, 0));
     EXPECT_EQ(RunGuarded([&] { ReadExact(8, name); }), GUARD_ABORT);
     EXPECT_EQ(OnlyBoxText(),
               "Error reading C:\\setup.exe.  Possible cause: bad disk or file transfer error. <1>");

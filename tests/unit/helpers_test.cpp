@@ -47,7 +47,7 @@ TEST(Helpers, SingleByteWalks) {
     EXPECT_EQ(FindLastCharStart(""), nullptr);
     EXPECT_EQ(FindLastSeparator("abc"), nullptr);
     const char* path = "C:\\a/b\\c.txt";
-    EXPECT_EQ(FindLastSeparator(path), path + 5);
+    EXPECT_EQ(FindLastSeparator(path), path + 6);
     EXPECT_STREQ(GetFileNamePart(path), "c.txt");
     EXPECT_STREQ(GetFileNamePart("C:setup.exe"), "C:setup.exe");
     EXPECT_STREQ(GetFileNamePart("dir\\"), "");
