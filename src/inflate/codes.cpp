@@ -2,23 +2,57 @@
 // blocks, and the fixed block with its built-in code lengths.
 #include "bitinput.h"
 
-// Copies one stretch of a match inside the window, front to back. When the source lies at
-// least 8 bytes behind the destination (or anywhere ahead of it) eight bytes move at a time:
-// each chunk is read whole before it is written, so a repeating match still sees the bytes it
-// has just produced. Closer overlaps repeat a short pattern and go byte by byte.
+static inline void Copy8(u8* destination, const u8* source) {
+    unsigned long long chunk;
+    __builtin_memcpy(&chunk, source, 8);
+    __builtin_memcpy(destination, &chunk, 8);
+}
+
+// Copies one stretch of a match inside the window, with the result of a front-to-back byte
+// copy: a source less than the length behind the destination repeats what the copy has just
+// written. Nothing is stored beyond the stretch, since the bytes just ahead of it are the
+// oldest in the window and a later match of distance 32768 may still read them.
 static inline void CopyWindowStretch(u8* destination, const u8* source, u32 n) {
-    if (source > destination || destination - source >= 8) {
-        while (n >= 8) {
-            unsigned long long chunk;
-            __builtin_memcpy(&chunk, source, 8);
-            __builtin_memcpy(destination, &chunk, 8);
+    if (destination > source && destination - source < 8) {
+        // A short period: write one multiple of it byte by byte, then copy from there on at a
+        // distance of that multiple, which is 8 or more and repeats the same pattern.
+        u32 period = (u32)(destination - source);
+        while (period < 8)
+            period += (u32)(destination - source);
+        u32 head = n < period ? n : period;
+        for (u32 i = 0; i < head; i++)
+            destination[i] = source[i];
+        if (n == head)
+            return;
+        source = destination;
+        destination += head;
+        n -= head;
+    } else if (source > destination && source - destination < 8) {
+        // Only a distance above 32760 that wrapped gets here.
+        while (n--)
+            *destination++ = *source++;
+        return;
+    }
+    // Source and destination are 8 or more bytes apart: every 8-byte chunk is read before
+    // anything it covers is written, and bytes written before are final.
+    if (n >= 8) {
+        while (n > 8) {
+            Copy8(destination, source);
             destination += 8;
             source += 8;
             n -= 8;
         }
+        Copy8(destination + n - 8, source + n - 8);
+    } else if (n >= 4) {
+        u32 first, last;
+        __builtin_memcpy(&first, source, 4);
+        __builtin_memcpy(&last, source + n - 4, 4);
+        __builtin_memcpy(destination, &first, 4);
+        __builtin_memcpy(destination + n - 4, &last, 4);
+    } else {
+        while (n--)
+            *destination++ = *source++;
     }
-    while (n--)
-        *destination++ = *source++;
 }
 
 // The block loop reads ahead: while the input buffer holds 8 bytes or more it tops the bit

@@ -253,12 +253,17 @@ TEST_F(StreamTest, CopiesThatMeetTheWindowEnd) {
         const char* name;
         size_t before; // stored bytes before the copy
         int length, distance;
+        int length2 = 0, distance2 = 0; // a second match right after the first
     } cases[] = {
         {"destination crosses the end", 32760, 20, 10},
         {"source crosses the end after the destination wrapped", 32768 + 5, 20, 10},
         {"overlapping copy across the end", 32766, 258, 3},
         {"literal lands on the last position", 32767, 3, 1},
         {"longest distance", 40000, 258, 32768},
+        // A short match, then one that reads the oldest bytes just ahead of the position: a
+        // copy that stored past its end would have clobbered them.
+        {"oldest bytes survive a short match", 40000, 5, 100, 20, 32768},
+        {"oldest bytes survive a short overlapping match", 40000, 13, 3, 30, 32767},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +277,8 @@ TEST_F(StreamTest, CopiesThatMeetTheWindowEnd) {
         w.Bits(1, 2);
         FixedLiteralCode().Put(w, '#');
         PutMatch(w, FixedLiteralCode(), FixedDistanceCode(), c.length, c.distance);
+        if (c.length2)
+            PutMatch(w, FixedLiteralCode(), FixedDistanceCode(), c.length2, c.distance2);
         FixedLiteralCode().Put(w, '$');
         FixedLiteralCode().Put(w, 256);
         Bytes s = w.Finish();
