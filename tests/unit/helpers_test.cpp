@@ -33,7 +33,8 @@ TEST(Helpers, StripTrailingSeparatorKeepsRootsAndRemovesOne) {
 }
 
 TEST(Helpers, AppendSeparatorOnlyWhenMissing) {
-    const char* cases[][2] = {{"", "\\"}, {"C:", "C:\\"}, {"a/", "a/"}, {"a\\", "a\\"}, {"a", "a\\"}};
+    const char* cases[][2] = {
+        {"", "\\"}, {"C:", "C:\\"}, {"a/", "a/"}, {"a\\", "a\\"}, {"a", "a\\"}};
     for (const auto& c : cases) {
         char buffer[16];
         lstrcpyA(buffer, c[0]);
