@@ -165,7 +165,7 @@ TEST_F(ByteSourceTest, MemoryModeHandsOutTheBlobOnly) {
         EXPECT_EQ(sfx.inputCount, 0);
         EXPECT_EQ(sfx.inputCursor, blob + 5);
     }
-    EXPECT_EQ(sfx.localHeader.compressedSize, 1000u);
+    EXPECT_EQ(+sfx.localHeader.compressedSize, 1000u);
 }
 
 TEST_F(ByteSourceTest, RefillsInPiecesOfAtMost2048) {
