@@ -6,6 +6,7 @@
 // told through the stand-in that local time is UTC + 120 minutes, must arrive at that instant
 // too.
 #include "road_zip.h"
+#include "support/sfxpack.h"
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -181,6 +182,15 @@ class ToolArchiveTest : public RoadTest {
         sfx.archiveFile = 0;
     }
 
+    // The archive as the packager wraps it into a self-extractor: local headers completed from
+    // the central directory where a streaming writer left them to the data descriptors.
+    std::string Wrap(const std::string& archive) {
+        std::string wrapped = archive + ".wrapped";
+        sfxpack::WriteFileBytes(
+            wrapped, sfxpack::ArchiveBytes(sfxpack::ReadZip(sfxpack::ReadFileBytes(archive))));
+        return wrapped;
+    }
+
     std::string Make(const std::string& name, const std::string& command) {
         std::string archive = work + "/" + name;
         std::filesystem::remove(archive);
@@ -210,8 +220,12 @@ TEST_F(ToolArchiveTest, InfoZipStreamedThroughAPipeCarriesDataDescriptors) {
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_TRUE(bytes[6] & GPF_DATA_DESCRIPTOR);
     ExpectStreamedCrcFailure(plain, nullptr);
-    ExpectStreamedCrcFailure(Make("streamed-enc.zip", "zip -q -r -0 -X -D -P pipe - . | cat > @A"),
-                             "pipe");
+    std::string encrypted = Make("streamed-enc.zip", "zip -q -r -0 -X -D -P pipe - . | cat > @A");
+    ExpectStreamedCrcFailure(encrypted, "pipe");
+    // Wrapped by the packager, the same archives extract completely.
+    CompareWithUnzip(Wrap(plain));
+    CompareWithUnzip(Wrap(encrypted), "pipe");
+    CompareWithUnzip(Wrap(Make("streamed-deflated.zip", "zip -q -r -9 -X -D - . | cat > @A")));
 }
 
 TEST_F(ToolArchiveTest, InfoZipDeflated) {
@@ -240,6 +254,7 @@ TEST_F(ToolArchiveTest, PythonZipfile) {
     // Written to a stream, zipfile leaves the sizes to the descriptors, which are never read:
     // the run stops at the data that follows the empty local sizes.
     ExpectCleanFailure(base + ".streamed");
+    CompareWithUnzip(Wrap(base + ".streamed"));
     CompareWithUnzip(base + ".deflated");
 }
 
@@ -252,10 +267,13 @@ TEST_F(ToolArchiveTest, SevenZip) {
 }
 
 TEST_F(ToolArchiveTest, Bsdtar) {
-    ExpectStreamedCrcFailure(
-        Make("bsdtar-stored.zip", "bsdtar --format zip --options zip:compression=store -cf @A ."),
-        nullptr);
-    ExpectCleanFailure(Make("bsdtar-deflated.zip", "bsdtar --format zip -cf @A ."));
+    std::string stored =
+        Make("bsdtar-stored.zip", "bsdtar --format zip --options zip:compression=store -cf @A .");
+    std::string deflated = Make("bsdtar-deflated.zip", "bsdtar --format zip -cf @A .");
+    ExpectStreamedCrcFailure(stored, nullptr);
+    ExpectCleanFailure(deflated);
+    CompareWithUnzip(Wrap(stored));
+    CompareWithUnzip(Wrap(deflated));
 }
 
 } // namespace
