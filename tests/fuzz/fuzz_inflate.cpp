@@ -22,9 +22,10 @@ void PrepareState() {
     if (!window) {
         char pattern[] = "/tmp/fuzzinflate-XXXXXX";
         folder = mkdtemp(pattern);
-        window = (u8*)LocalAlloc(LMEM_ZEROINIT, SLIDING_WINDOW_ALLOC);
-        input = (u8*)LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_ALLOC);
-        output = (u8*)LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_ALLOC);
+        // Not from the stand-in's allocator: its reset between inputs releases what it gave.
+        window = (u8*)calloc(1, SLIDING_WINDOW_ALLOC);
+        input = (u8*)calloc(1, IO_BUFFER_ALLOC);
+        output = (u8*)calloc(1, IO_BUFFER_ALLOC);
     }
     // The window keeps what earlier inputs left in it, as it does between streams in the stub.
     hostwin::Reset();
