@@ -10,7 +10,7 @@ target_include_directories(sfxstub PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(sfxstub PRIVATE ${SFX_WARNINGS}
     -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
     -fno-stack-protector -fno-threadsafe-statics -fno-ident
-    -ffunction-sections -fdata-sections)
+    -ffunction-sections)
 if(SFX_TARGET STREQUAL "win32")
     set(SFX_ENTRY _ProgramEntry)
 else()

@@ -39,7 +39,10 @@ register_qemu_i386() {
     $SUDO mount -t binfmt_misc binfmt_misc "$bm" 2>/dev/null || true
   fi
   [ -e "$bm/register" ] || { echo "binfmt_misc is not available" >&2; return 0; }
-  [ -e "$bm/qemu-i386" ] && return 0
+  if [ -e "$bm/qemu-i386" ]; then
+    grep -qx enabled "$bm/qemu-i386" || echo 1 | $SUDO tee "$bm/qemu-i386" >/dev/null
+    return 0
+  fi
   printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
     | $SUDO tee "$bm/register" >/dev/null || echo "could not register qemu-i386" >&2
 }

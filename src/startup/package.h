@@ -8,7 +8,7 @@
 #pragma pack(push, 1)
 // The record that the archive builder patches in the stub's data.
 struct SfxConfig {
-    u8 signature[8];  // "VQJ", 0x01, "sfx", 0x02
+    u8 signature[8]; // "VQJ", 0x01, "sfx", 0x02
     u32 packageCrc;
     u32 archiveStart;
     u32 textHeaderOffset;

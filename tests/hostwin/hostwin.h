@@ -60,7 +60,7 @@ struct MessageBoxRecord {
 };
 // Answers given to the next boxes in order. With the queue empty a box answers with its first
 // button: IDOK (MB_OK, MB_OKCANCEL), IDABORT (MB_ABORTRETRYIGNORE), IDYES (MB_YESNO,
-// MB_YESNOCANCEL).
+// MB_YESNOCANCEL). A queued 0 is a box that could not be shown (MessageBoxA returns 0).
 void QueueMessageBoxAnswer(int answer);
 // Called when a box shows, before its answer is taken (a test can swap disks here). It may
 // return a nonzero answer to override the queue.
@@ -131,9 +131,87 @@ const std::vector<PaintRequest>& PaintRequests();
 const std::vector<HCURSOR>& CursorHistory();
 // Dialogs run with DialogBoxIndirectParamA: the hook receives the template bytes and returns the
 // dialog's result (default -1, as when the dialog cannot be created).
-void OnDialogBox(std::function<INT_PTR(const void* dialogTemplate, HWND owner, DLGPROC proc,
-                                       LPARAM init)> hook);
+void OnDialogBox(
+    std::function<INT_PTR(const void* dialogTemplate, HWND owner, DLGPROC proc, LPARAM init)> hook);
 // Timers set and killed: SetTimer returns the id (or 0 when SetTimerFails(true)).
 void SetTimerFails(bool fails);
+
+} // namespace hostwin
+
+// --- Further controls ----------------------------------------------------------------------
+namespace hostwin {
+
+// Live blocks from LocalAlloc/GlobalAlloc, and frees of blocks that were not live (double or
+// stray frees); both let tests check that the product frees what it takes, exactly once.
+int LiveAllocations();
+int InvalidFreeCount();
+// Error mode last set with SetErrorMode.
+UINT ErrorMode();
+// Libraries loaded with LoadLibraryA and not yet freed.
+int LoadedLibraryCount();
+// Calls of InitCommonControls.
+int InitCommonControlsCalls();
+
+// GetLastActivePopup(window) answers popup from now on (nullptr: the window itself again).
+// While a message box or a dialog owned by a window is up, it answers that box on its own.
+void SetLastActivePopup(HWND window, HWND popup);
+// Window rectangle in screen coordinates (GetWindowRect; GetClientRect gives its size).
+void SetWindowRect(HWND window, const RECT& rect);
+HWND ForegroundWindow();
+HWND ActiveWindow();
+// Messages that went through TranslateMessage.
+const std::vector<MSG>& TranslatedMessages();
+// Window classes registered with RegisterClassA. A test window of such a class answers
+// SendMessageA through the class's procedure unless SetWindowHandler gives it a handler.
+bool ClassRegistered(const std::string& className);
+// EndDialog calls.
+struct EndDialogRecord {
+    HWND dialog;
+    INT_PTR result;
+};
+const std::vector<EndDialogRecord>& EndedDialogs();
+// Timers currently set (SetTimer and not yet KillTimer).
+bool TimerActive(HWND window, UINT_PTR id);
+struct TimerCall {
+    HWND window;
+    UINT_PTR id;
+    UINT elapse; // 0 for KillTimer
+    bool kill;
+};
+const std::vector<TimerCall>& TimerCalls();
+
+// --- Graphics ----------------------------------------------------------------------------
+// GetDeviceCaps(LOGPIXELSY) (default 96). Text extents are 8 pixels a byte, 16 high.
+void SetLogPixelsY(int dpi);
+const std::vector<LOGFONTA>& CreatedFonts();
+struct TextOutRecord {
+    HDC dc;
+    int x, y;
+    UINT options;
+    bool hasRect;
+    RECT rect;
+    std::string text;
+    COLORREF textColor, bkColor;
+    UINT align;
+};
+const std::vector<TextOutRecord>& TextOuts();
+// Device contexts and GDI objects created and not yet deleted.
+int LiveDeviceContexts();
+int LiveGdiObjects();
+
+// --- Shell folder browser ----------------------------------------------------------------
+// SHBrowseForFolderA calls the hook; returning true with a path chooses that folder, false
+// cancels (the default).
+struct BrowseRecord {
+    HWND owner;
+    std::string title;
+    UINT flags;
+};
+void OnBrowseForFolder(std::function<bool(const BrowseRecord&, std::string& path)> hook);
+const std::vector<BrowseRecord>& BrowseCalls();
+// Item lists handed out by SHBrowseForFolderA and not yet given back to the shell allocator,
+// and references to the allocator taken by SHGetMalloc and not yet released.
+int LiveItemLists();
+int ShellAllocatorReferences();
 
 } // namespace hostwin

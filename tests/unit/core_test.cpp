@@ -53,7 +53,7 @@ TEST_F(EngineTest, FreeEngineResourcesClosesEachFileOnce) {
 
 TEST_F(EngineTest, FatalReadErrorShowsPathAndSiteCode) {
     sfx.mainDialog = hostwin::CreateTestWindow("#32770", nullptr, 0);
-    sfx.extractionRunning = 1;  // as inside a run, where the guard catches it
+    sfx.extractionRunning = 1; // as inside a run, where the guard catches it
     int code = RunGuarded([] { FatalReadError(READ_ERR_SIGNATURE); });
     EXPECT_EQ(code, GUARD_ABORT);
     ASSERT_EQ(hostwin::MessageBoxes().size(), 1u);
@@ -118,12 +118,16 @@ TEST(Meter, ComputeMeterPercent) {
         u32 written, total;
         u16 percent;
     } cases[] = {
-        {20, 50, 40}, {262144, 1000000, 26}, {4096, 150, 4096}, {0, 1, 0},
-        {0x01000000, 99, (u16)((0x01000000u * 100u) / 99u)},  // product wraps in 32 bits
+        {20, 50, 40},
+        {262144, 1000000, 26},
+        {4096, 150, 4096},
+        {0, 1, 0},
+        {0x01000000, 99, (u16)((0x01000000u * 100u) / 99u)}, // product wraps in 32 bits
         {0xFFFFFFFF, 100, 0xFFFF},                           // quotient kept to 16 bits
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ComputeMeterPercent(c.written, c.total), c.percent) << c.written << "/" << c.total;
+        EXPECT_EQ(ComputeMeterPercent(c.written, c.total), c.percent)
+            << c.written << "/" << c.total;
     }
 }
 
@@ -146,7 +150,7 @@ class ByteSourceTest : public EngineTest {
 
 TEST_F(ByteSourceTest, MemoryModeHandsOutTheBlobOnly) {
     static const u8 blob[5] = {9, 8, 7, 6, 5};
-    sfx.localHeader.compressedSize = 1000;  // left behind by an unwound run
+    sfx.localHeader.compressedSize = 1000; // left behind by an unwound run
     sfx.inputCursor = (u8*)blob;
     sfx.inputCount = 5;
     sfx.memoryOutput = 1;
@@ -161,7 +165,7 @@ TEST_F(ByteSourceTest, MemoryModeHandsOutTheBlobOnly) {
         EXPECT_EQ(sfx.inputCount, 0);
         EXPECT_EQ(sfx.inputCursor, blob + 5);
     }
-    EXPECT_EQ(sfx.localHeader.compressedSize, 1000u);
+    EXPECT_EQ(+sfx.localHeader.compressedSize, 1000u);
 }
 
 TEST_F(ByteSourceTest, RefillsInPiecesOfAtMost2048) {
@@ -210,7 +214,7 @@ TEST_F(ByteSourceTest, ReadExactNamesAndShortNames) {
     ReadExact(0, name);
     EXPECT_STREQ(name, "");
     ReadExact(3, name);
-    EXPECT_EQ(std::string(name), data.substr(0, 3));
+    EXPECT_EQ(std::string(name, 4), data.substr(0, 3) + std::string(1, 0));
     EXPECT_EQ(RunGuarded([&] { ReadExact(8, name); }), GUARD_ABORT);
     EXPECT_EQ(OnlyBoxText(),
               "Error reading C:\\setup.exe.  Possible cause: bad disk or file transfer error. <1>");

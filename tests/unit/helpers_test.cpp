@@ -33,7 +33,8 @@ TEST(Helpers, StripTrailingSeparatorKeepsRootsAndRemovesOne) {
 }
 
 TEST(Helpers, AppendSeparatorOnlyWhenMissing) {
-    const char* cases[][2] = {{"", "\\"}, {"C:", "C:\\"}, {"a/", "a/"}, {"a\\", "a\\"}, {"a", "a\\"}};
+    const char* cases[][2] = {
+        {"", "\\"}, {"C:", "C:\\"}, {"a/", "a/"}, {"a\\", "a\\"}, {"a", "a\\"}};
     for (const auto& c : cases) {
         char buffer[16];
         lstrcpyA(buffer, c[0]);
@@ -47,7 +48,7 @@ TEST(Helpers, SingleByteWalks) {
     EXPECT_EQ(FindLastCharStart(""), nullptr);
     EXPECT_EQ(FindLastSeparator("abc"), nullptr);
     const char* path = "C:\\a/b\\c.txt";
-    EXPECT_EQ(FindLastSeparator(path), path + 5);
+    EXPECT_EQ(FindLastSeparator(path), path + 6);
     EXPECT_STREQ(GetFileNamePart(path), "c.txt");
     EXPECT_STREQ(GetFileNamePart("C:setup.exe"), "C:setup.exe");
     EXPECT_STREQ(GetFileNamePart("dir\\"), "");

@@ -1,0 +1,66 @@
+// The decoder's bit input, shared by the block routines. Each routine keeps the bit buffer, the
+// bit count and the byte source's cursor and count in locals for its whole run: a byte is taken
+// straight from the input buffer while it holds one, and only an empty buffer goes through
+// FetchInputByte (refill, decryption, end of input). The locals go back to the byte source
+// whenever something else may look at it, and before the routine returns.
+#pragma once
+
+#include "../engine/engine.h"
+#include "inflate.h"
+
+// The byte that the bit input gets once the input buffer is empty: the next byte from the byte
+// source, or, for the first end-of-input report of a stream, the last byte again as filler.
+// Returns -1 when the input has already been reported used up: the stream ends there.
+int FetchByteOrFiller();
+
+#define BITS_LOCALS()                                                                              \
+    u32 bitBuf = sfx.bitBuffer;                                                                    \
+    u32 bitCnt = sfx.bitCount;                                                                     \
+    u8* inPtr = sfx.inputCursor;                                                                   \
+    i32 inAvail = sfx.inputCount
+
+// Hands the byte source its cursor and count back. lastInputByte only matters once the input
+// runs dry, so the fast path leaves it alone and it is caught up here.
+#define BITS_SYNC_INPUT()                                                                          \
+    do {                                                                                           \
+        if (inAvail != sfx.inputCount) {                                                           \
+            sfx.lastInputByte = inPtr[-1];                                                         \
+            sfx.inputCursor = inPtr;                                                               \
+            sfx.inputCount = inAvail;                                                              \
+        }                                                                                          \
+    } while (0)
+
+#define BITS_STORE()                                                                               \
+    do {                                                                                           \
+        sfx.bitBuffer = bitBuf;                                                                    \
+        sfx.bitCount = (u16)bitCnt;                                                                \
+    } while (0)
+
+// Makes at least n bits available, a whole byte at a time, and jumps to `fail` when the input
+// is used up for good.
+#define BITS_NEED(n)                                                                               \
+    while (bitCnt < (u32)(n)) {                                                                    \
+        u32 byte_;                                                                                 \
+        if (inAvail > 0) {                                                                         \
+            byte_ = *inPtr++;                                                                      \
+            inAvail--;                                                                             \
+        } else {                                                                                   \
+            BITS_SYNC_INPUT();                                                                     \
+            int got_ = FetchByteOrFiller();                                                        \
+            if (got_ < 0)                                                                          \
+                goto fail;                                                                         \
+            byte_ = (u32)got_;                                                                     \
+            inPtr = sfx.inputCursor;                                                               \
+            inAvail = sfx.inputCount;                                                              \
+        }                                                                                          \
+        bitBuf |= byte_ << bitCnt;                                                                 \
+        bitCnt += 8;                                                                               \
+    }
+
+#define BITS_TAKE(n) (bitBuf & BIT_MASKS[n])
+
+#define BITS_DROP(n)                                                                               \
+    do {                                                                                           \
+        bitBuf >>= (n);                                                                            \
+        bitCnt -= (n);                                                                             \
+    } while (0)

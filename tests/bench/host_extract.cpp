@@ -1,0 +1,58 @@
+// Unpacks a plain ZIP file through the stub's own extraction road on the host (record walker,
+// member extraction, decoder, output sink), over the stand-in for Windows. Used by the
+// whole-extraction benchmark.
+//   host_extract ARCHIVE FOLDER     exit code: the run's result (0 when every member unpacked)
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/engine.h"
+#include "hostwin/hostwin.h"
+#include "startup/package.h"
+
+static std::string WindowsPath(const char* hostPath) {
+    char* absolute = realpath(hostPath, nullptr);
+    std::string path = "C:" + std::string(absolute ? absolute : hostPath);
+    free(absolute);
+    for (char& c : path) {
+        c = c == '/' ? '\\' : c;
+    }
+    return path;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: host_extract ARCHIVE FOLDER\n");
+        return 2;
+    }
+    hostwin::Reset();
+    ResetSfxState();
+    hostwin::MapDrive('C', "/");
+    sfx.startupGuardArmed = 1;
+    if (ARM_GUARD()) {
+        fprintf(stderr, "host_extract: %s\n", sfx.scratchMessage);
+        return 1;
+    }
+    AssembleRecordSignatures();
+    BuildCrcTable();
+    sfx.slidingWindow = (u8*)LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, SLIDING_WINDOW_ALLOC);
+    sfx.scratchMessage = (char*)LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, SCRATCH_MESSAGE_SIZE);
+    AllocateIoBuffers();
+    UnpackMessageTable();
+    std::string archive = WindowsPath(argv[1]);
+    lstrcpyA(sfx.ownPath, archive.c_str());
+    lstrcpyA(sfx.unzipFolder, WindowsPath(argv[2]).c_str());
+    sfx.archiveFile = _lopen(archive.c_str(), OF_READ | OF_SHARE_DENY_WRITE);
+    if (sfx.archiveFile == HFILE_ERROR) {
+        fprintf(stderr, "host_extract: cannot open %s\n", argv[1]);
+        return 2;
+    }
+    sfxConfig.archiveStart = 0;
+    sfx.overwriteWithoutPrompt = 1;
+    int result = RunGuardedExtraction();
+    for (const auto& box : hostwin::MessageBoxes()) {
+        fprintf(stderr, "host_extract: %s\n", box.text.c_str());
+    }
+    FreeEngineResources();
+    return result;
+}

@@ -1,0 +1,670 @@
+// File services of the stand-in: Windows paths mapped onto host folders, the 16-bit-compatible
+// _l* calls over POSIX descriptors, folders, drives, volume labels and file times.
+
+#include "internal.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+using namespace hostwin::detail;
+
+namespace {
+
+struct WinPath {
+    std::string root; // "C:" or "\\srv\share"
+    std::vector<std::string> parts;
+};
+
+struct OpenFile {
+    int fd;
+    std::string hostPath;
+};
+
+struct DriveInfo {
+    std::string hostFolder;
+    bool mapped = false;
+    UINT type = DRIVE_FIXED;
+    std::string label;
+    bool hasLabel = false;
+};
+
+struct FileState {
+    std::map<char, DriveInfo> drives;             // by upper-case letter
+    std::map<std::string, std::string> uncShares; // lower-case "srv\share" -> host folder
+    WinPath current{"C:", {}};
+    std::map<int, OpenFile> open;
+    std::map<int, int> closeCounts;
+    int nextHandle = 3;
+    std::set<uintptr_t> findHandles;
+    uintptr_t nextFind = 0x4000;
+    std::map<std::string, hostwin::FileTimes> times;
+    int failRead = 0, failWrite = 0, shortWrite = 0;
+};
+
+FileState fs;
+
+bool IsSep(char c) {
+    return c == '\\' || c == '/';
+}
+
+// Windows drops trailing dots and blanks from each name, so "a." and "a" are the same file and
+// a name made only of dots beyond ".." means the folder itself.
+std::string TrimComponent(const std::string& name) {
+    size_t end = name.size();
+    while (end > 0 && (name[end - 1] == '.' || name[end - 1] == ' '))
+        end--;
+    return name.substr(0, end);
+}
+
+void AppendComponents(WinPath& path, const std::string& rest) {
+    size_t i = 0;
+    while (i <= rest.size()) {
+        size_t j = i;
+        while (j < rest.size() && !IsSep(rest[j]))
+            j++;
+        std::string part = rest.substr(i, j - i);
+        if (part == "..") {
+            if (!path.parts.empty())
+                path.parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            std::string trimmed = TrimComponent(part);
+            if (!trimmed.empty())
+                path.parts.push_back(trimmed);
+        }
+        i = j + 1;
+    }
+}
+
+bool ParseWindowsPath(const std::string& path, WinPath& out) {
+    if (path.empty())
+        return false;
+    out = WinPath();
+    if (path.size() >= 2 && IsSep(path[0]) && IsSep(path[1])) {
+        size_t i = 2;
+        size_t j = i;
+        while (j < path.size() && !IsSep(path[j]))
+            j++;
+        std::string server = path.substr(i, j - i);
+        if (j >= path.size())
+            return false;
+        size_t k = j + 1;
+        while (k < path.size() && !IsSep(path[k]))
+            k++;
+        std::string share = path.substr(j + 1, k - j - 1);
+        if (server.empty() || share.empty())
+            return false;
+        out.root = "\\\\" + server + "\\" + share;
+        if (k < path.size())
+            AppendComponents(out, path.substr(k + 1));
+        return true;
+    }
+    unsigned char c0 = (unsigned char)path[0];
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z'))) {
+        out.root = std::string(1, (char)(c0 & ~0x20)) + ":";
+        if (path.size() >= 3 && IsSep(path[2])) {
+            AppendComponents(out, path.substr(3));
+        } else {
+            // "C:name" is relative to the drive's current folder, which is ours when the
+            // current folder lies on that drive and its root otherwise.
+            if (EqualNoCase(fs.current.root, out.root))
+                out.parts = fs.current.parts;
+            AppendComponents(out, path.substr(2));
+        }
+        return true;
+    }
+    out.root = fs.current.root;
+    if (IsSep(path[0])) {
+        AppendComponents(out, path.substr(1));
+    } else {
+        out.parts = fs.current.parts;
+        AppendComponents(out, path);
+    }
+    return true;
+}
+
+std::string FormatWindowsPath(const WinPath& path) {
+    std::string text = path.root;
+    if (path.parts.empty())
+        return text + "\\";
+    for (const std::string& part : path.parts)
+        text += "\\" + part;
+    return text;
+}
+
+bool RootHostFolder(const std::string& root, std::string& host) {
+    if (root.size() == 2 && root[1] == ':') {
+        auto it = fs.drives.find(root[0]);
+        if (it == fs.drives.end() || !it->second.mapped)
+            return false;
+        host = it->second.hostFolder;
+        return true;
+    }
+    auto it = fs.uncShares.find(LowerAscii(root.substr(2)));
+    if (it == fs.uncShares.end())
+        return false;
+    host = it->second;
+    return true;
+}
+
+bool Exists(const std::string& hostPath) {
+    struct stat st;
+    return lstat(hostPath.c_str(), &st) == 0;
+}
+
+// Host name in folder `dir` for `name`: the exact name when it exists, else the first entry that
+// matches it case-insensitively, else the name itself (for a file about to be created).
+std::string ResolveName(const std::string& dir, const std::string& name) {
+    if (Exists(dir + "/" + name))
+        return name;
+    std::string found = name;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (struct dirent* e = readdir(d)) {
+            if (EqualNoCase(e->d_name, name)) {
+                found = e->d_name;
+                break;
+            }
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+bool MapPath(const WinPath& path, std::string& host) {
+    if (!RootHostFolder(path.root, host))
+        return false;
+    for (const std::string& part : path.parts)
+        host += "/" + ResolveName(host, part);
+    return true;
+}
+
+bool MapWindowsPath(LPCSTR path, std::string& host) {
+    WinPath parsed;
+    if (!path || !ParseWindowsPath(path, parsed) || !MapPath(parsed, host)) {
+        SetError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    return true;
+}
+
+// Root letter of "X:\", "X:" or a null root (the current folder's drive).
+bool DriveOfRoot(LPCSTR root, char& letter) {
+    std::string text = root ? root : fs.current.root + "\\";
+    if (text.size() < 2 || text[1] != ':')
+        return false;
+    unsigned char c = (unsigned char)text[0];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+        return false;
+    if (text.size() > 3 || (text.size() == 3 && !IsSep(text[2])))
+        return false;
+    letter = (char)(c & ~0x20);
+    return true;
+}
+
+bool TakeInjected(int& counter) {
+    if (counter <= 0)
+        return false;
+    return --counter == 0;
+}
+
+OpenFile* FindOpen(HFILE handle) {
+    auto it = fs.open.find(handle);
+    return it == fs.open.end() ? nullptr : &it->second;
+}
+
+HFILE AddOpen(int fd, const std::string& hostPath) {
+    HFILE handle = fs.nextHandle++;
+    fs.open[handle] = OpenFile{fd, hostPath};
+    return handle;
+}
+
+const unsigned long long kUnixEpochTicks = 116444736000000000ULL; // 1970-01-01 as a FILETIME
+
+unsigned long long Ticks(const FILETIME& ft) {
+    return ((unsigned long long)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
+}
+
+FILETIME FromTicks(unsigned long long ticks) {
+    FILETIME ft;
+    ft.dwLowDateTime = (DWORD)ticks;
+    ft.dwHighDateTime = (DWORD)(ticks >> 32);
+    return ft;
+}
+
+struct timespec ToTimespec(const FILETIME* ft) {
+    struct timespec ts;
+    if (!ft) {
+        ts.tv_sec = 0;
+        ts.tv_nsec = UTIME_OMIT;
+        return ts;
+    }
+    long long rel = (long long)(Ticks(*ft) - kUnixEpochTicks);
+    long long sec = rel / 10000000, rem = rel % 10000000;
+    if (rem < 0) {
+        rem += 10000000;
+        sec--;
+    }
+    ts.tv_sec = (time_t)sec;
+    ts.tv_nsec = (long)(rem * 100);
+    return ts;
+}
+
+FILETIME FromTimespec(const struct timespec& ts) {
+    return FromTicks(kUnixEpochTicks +
+                     (unsigned long long)((long long)ts.tv_sec * 10000000 + ts.tv_nsec / 100));
+}
+
+// Days from 1601-01-01 to year/month/day of the proleptic Gregorian calendar.
+long long DaysFrom1601(int year, int month, int day) {
+    static const int cumulative[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    long long y = year - 1601;
+    long long days = y * 365 + y / 4 - y / 100 + y / 400;
+    days += cumulative[month - 1] + day - 1;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (leap && month > 2)
+        days++;
+    return days;
+}
+
+int DaysInMonth(int year, int month) {
+    static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : lengths[month - 1];
+}
+
+} // namespace
+
+namespace hostwin {
+
+namespace detail {
+void ResetFiles() {
+    for (auto& entry : fs.open)
+        close(entry.second.fd);
+    fs = FileState();
+}
+} // namespace detail
+
+void MapDrive(char letter, const std::string& hostFolder) {
+    DriveInfo& d = fs.drives[(char)(letter & ~0x20)];
+    d.hostFolder = hostFolder;
+    d.mapped = true;
+}
+
+void MapUnc(const std::string& serverShare, const std::string& hostFolder) {
+    std::string key = serverShare;
+    for (char& c : key)
+        if (c == '/')
+            c = '\\';
+    while (!key.empty() && key[0] == '\\')
+        key.erase(0, 1);
+    fs.uncShares[LowerAscii(key)] = hostFolder;
+}
+
+void SetDriveType(char letter, UINT type) {
+    fs.drives[(char)(letter & ~0x20)].type = type;
+}
+
+void SetVolumeLabel(char letter, const std::string& label, bool hasLabel) {
+    DriveInfo& d = fs.drives[(char)(letter & ~0x20)];
+    d.label = label;
+    d.hasLabel = hasLabel;
+}
+
+std::string HostPath(const std::string& windowsPath) {
+    std::string host;
+    return MapWindowsPath(windowsPath.c_str(), host) ? host : std::string();
+}
+
+FileTimes GetFileTimes(const std::string& hostPath) {
+    auto it = fs.times.find(hostPath);
+    return it == fs.times.end() ? FileTimes() : it->second;
+}
+
+int CloseCount(HFILE handle) {
+    auto it = fs.closeCounts.find(handle);
+    return it == fs.closeCounts.end() ? 0 : it->second;
+}
+
+int OpenHandleCount() {
+    return (int)fs.open.size();
+}
+
+void FailRead(int nth) {
+    fs.failRead = nth;
+}
+void FailWrite(int nth) {
+    fs.failWrite = nth;
+}
+void ShortWrite(int nth) {
+    fs.shortWrite = nth;
+}
+
+} // namespace hostwin
+
+extern "C" {
+
+HFILE WINAPI _lopen(LPCSTR lpPathName, int iReadWrite) {
+    std::string host;
+    if (!MapWindowsPath(lpPathName, host))
+        return HFILE_ERROR;
+    int access = iReadWrite & 3;
+    int flags = access == OF_WRITE ? O_WRONLY : access == OF_READWRITE ? O_RDWR : O_RDONLY;
+    int fd = open(host.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(ERROR_FILE_NOT_FOUND);
+        return HFILE_ERROR;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        SetError(ERROR_ACCESS_DENIED);
+        return HFILE_ERROR;
+    }
+    return AddOpen(fd, host);
+}
+
+HFILE WINAPI _lcreat(LPCSTR lpPathName, int iAttribute) {
+    std::string host;
+    if (!MapWindowsPath(lpPathName, host))
+        return HFILE_ERROR;
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        SetError(ERROR_ACCESS_DENIED);
+        return HFILE_ERROR;
+    }
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        SetError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+        return HFILE_ERROR;
+    }
+    if (iAttribute & FILE_ATTRIBUTE_READONLY)
+        fchmod(fd, 0444);
+    return AddOpen(fd, host);
+}
+
+UINT WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes) {
+    OpenFile* file = FindOpen(hFile);
+    if (!file || TakeInjected(fs.failRead)) {
+        SetError(ERROR_INVALID_HANDLE);
+        return (UINT)HFILE_ERROR;
+    }
+    UINT done = 0;
+    while (done < uBytes) {
+        ssize_t n = read(file->fd, (char*)lpBuffer + done, uBytes - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return (UINT)HFILE_ERROR;
+        }
+        if (n == 0)
+            break;
+        done += (UINT)n;
+    }
+    return done;
+}
+
+UINT WINAPI _lwrite(HFILE hFile, LPCCH lpBuffer, UINT uBytes) {
+    OpenFile* file = FindOpen(hFile);
+    if (!file) {
+        SetError(ERROR_INVALID_HANDLE);
+        return (UINT)HFILE_ERROR;
+    }
+    bool fail = TakeInjected(fs.failWrite);
+    bool shortBy1 = TakeInjected(fs.shortWrite);
+    if (fail)
+        return 0;
+    if (uBytes == 0) {
+        // A write of no bytes sets the end of the file at the current position.
+        off_t pos = lseek(file->fd, 0, SEEK_CUR);
+        if (pos < 0 || ftruncate(file->fd, pos) != 0)
+            return (UINT)HFILE_ERROR;
+        return 0;
+    }
+    UINT want = shortBy1 ? uBytes - 1 : uBytes;
+    UINT done = 0;
+    while (done < want) {
+        ssize_t n = write(file->fd, lpBuffer + done, want - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return (UINT)HFILE_ERROR;
+        }
+        done += (UINT)n;
+    }
+    return done;
+}
+
+LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin) {
+    OpenFile* file = FindOpen(hFile);
+    int whence = iOrigin == FILE_BEGIN     ? SEEK_SET
+                 : iOrigin == FILE_CURRENT ? SEEK_CUR
+                 : iOrigin == FILE_END     ? SEEK_END
+                                           : -1;
+    if (!file || whence < 0) {
+        SetError(ERROR_INVALID_HANDLE);
+        return HFILE_ERROR;
+    }
+    off_t pos = lseek(file->fd, (off_t)lOffset, whence);
+    if (pos < 0 || pos > 0x7FFFFFFF)
+        return HFILE_ERROR;
+    return (LONG)pos;
+}
+
+HFILE WINAPI _lclose(HFILE hFile) {
+    fs.closeCounts[hFile]++;
+    OpenFile* file = FindOpen(hFile);
+    if (!file) {
+        SetError(ERROR_INVALID_HANDLE);
+        return HFILE_ERROR;
+    }
+    close(file->fd);
+    fs.open.erase(hFile);
+    return 0;
+}
+
+HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
+    WinPath parsed;
+    if (!lpFileName || !*lpFileName || IsSep(lpFileName[lstrlenA(lpFileName) - 1]) ||
+        !ParseWindowsPath(lpFileName, parsed) || parsed.parts.empty()) {
+        SetError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string pattern = parsed.parts.back();
+    parsed.parts.pop_back();
+    std::string dir;
+    if (!MapPath(parsed, dir)) {
+        SetError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string name;
+    if (pattern.find_first_of("*?") == std::string::npos) {
+        name = ResolveName(dir, pattern);
+        if (!Exists(dir + "/" + name))
+            name.clear();
+    } else if (DIR* d = opendir(dir.c_str())) {
+        while (struct dirent* e = readdir(d)) {
+            if (fnmatch(pattern.c_str(), e->d_name, FNM_CASEFOLD) == 0) {
+                name = e->d_name;
+                break;
+            }
+        }
+        closedir(d);
+    }
+    struct stat st;
+    if (name.empty() || stat((dir + "/" + name).c_str(), &st) != 0) {
+        SetError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    WIN32_FIND_DATAA data{};
+    data.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (!(st.st_mode & S_IWUSR))
+        data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+    data.ftCreationTime = FromTimespec(st.st_mtim);
+    data.ftLastAccessTime = FromTimespec(st.st_atim);
+    data.ftLastWriteTime = FromTimespec(st.st_mtim);
+    if (!S_ISDIR(st.st_mode)) {
+        data.nFileSizeHigh = (DWORD)((unsigned long long)st.st_size >> 32);
+        data.nFileSizeLow = (DWORD)st.st_size;
+    }
+    size_t n = name.size() < MAX_PATH - 1 ? name.size() : MAX_PATH - 1;
+    name.copy(data.cFileName, n);
+    *lpFindFileData = data;
+    uintptr_t handle = fs.nextFind;
+    fs.nextFind += 4;
+    fs.findHandles.insert(handle);
+    return (HANDLE)handle;
+}
+
+BOOL WINAPI FindClose(HANDLE hFindFile) {
+    if (!fs.findHandles.erase((uintptr_t)hFindFile)) {
+        SetError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+    std::string host;
+    if (!MapWindowsPath(lpPathName, host))
+        return FALSE;
+    if (mkdir(host.c_str(), 0777) != 0) {
+        SetError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
+    std::string text = FormatWindowsPath(fs.current);
+    if (nBufferLength <= text.size())
+        return (DWORD)text.size() + 1;
+    text.copy(lpBuffer, text.size());
+    lpBuffer[text.size()] = 0;
+    return (DWORD)text.size();
+}
+
+BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) {
+    WinPath parsed;
+    std::string host;
+    struct stat st;
+    if (!lpPathName || !ParseWindowsPath(lpPathName, parsed) || !MapPath(parsed, host) ||
+        stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SetError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    // Keep the case of the names on disk, as Windows does.
+    WinPath actual{parsed.root, {}};
+    std::string walk;
+    RootHostFolder(parsed.root, walk);
+    for (const std::string& part : parsed.parts) {
+        std::string name = ResolveName(walk, part);
+        walk += "/" + name;
+        actual.parts.push_back(name);
+    }
+    fs.current = actual;
+    return TRUE;
+}
+
+UINT WINAPI GetDriveTypeA(LPCSTR lpRootPathName) {
+    char letter;
+    if (lpRootPathName && IsSep(lpRootPathName[0]) && IsSep(lpRootPathName[1])) {
+        WinPath parsed;
+        std::string host;
+        if (ParseWindowsPath(lpRootPathName, parsed) && parsed.parts.empty() &&
+            RootHostFolder(parsed.root, host))
+            return DRIVE_REMOTE;
+        return DRIVE_NO_ROOT_DIR;
+    }
+    if (!DriveOfRoot(lpRootPathName, letter))
+        return DRIVE_NO_ROOT_DIR;
+    auto it = fs.drives.find(letter);
+    if (it == fs.drives.end() || !it->second.mapped)
+        return DRIVE_NO_ROOT_DIR;
+    return it->second.type;
+}
+
+BOOL WINAPI GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer,
+                                  DWORD nVolumeNameSize, LPDWORD lpVolumeSerialNumber,
+                                  LPDWORD lpMaximumComponentLength, LPDWORD lpFileSystemFlags,
+                                  LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize) {
+    char letter;
+    if (!DriveOfRoot(lpRootPathName, letter)) {
+        SetError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    auto it = fs.drives.find(letter);
+    if (it == fs.drives.end() || !it->second.mapped || !it->second.hasLabel) {
+        SetError(ERROR_NOT_READY);
+        return FALSE;
+    }
+    const std::string& label = it->second.label;
+    static const char fsName[] = "FAT";
+    if ((lpVolumeNameBuffer && nVolumeNameSize <= label.size()) ||
+        (lpFileSystemNameBuffer && nFileSystemNameSize < sizeof fsName)) {
+        SetError(ERROR_BAD_LENGTH);
+        return FALSE;
+    }
+    if (lpVolumeNameBuffer) {
+        label.copy(lpVolumeNameBuffer, label.size());
+        lpVolumeNameBuffer[label.size()] = 0;
+    }
+    if (lpVolumeSerialNumber)
+        *lpVolumeSerialNumber = 0x1234ABCD;
+    if (lpMaximumComponentLength)
+        *lpMaximumComponentLength = 255;
+    if (lpFileSystemFlags)
+        *lpFileSystemFlags = 0;
+    if (lpFileSystemNameBuffer)
+        lstrcpyA(lpFileSystemNameBuffer, fsName);
+    return TRUE;
+}
+
+BOOL WINAPI DosDateTimeToFileTime(WORD wFatDate, WORD wFatTime, LPFILETIME lpFileTime) {
+    int day = wFatDate & 0x1F, month = (wFatDate >> 5) & 0x0F, year = 1980 + (wFatDate >> 9);
+    int seconds = (wFatTime & 0x1F) * 2, minutes = (wFatTime >> 5) & 0x3F, hours = wFatTime >> 11;
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hours > 23 ||
+        minutes > 59 || seconds > 59) {
+        SetError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    long long secs =
+        DaysFrom1601(year, month, day) * 86400LL + hours * 3600 + minutes * 60 + seconds;
+    *lpFileTime = FromTicks((unsigned long long)secs * 10000000ULL);
+    return TRUE;
+}
+
+BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime) {
+    long long offset = (long long)LocalOffsetMinutes() * 60 * 10000000LL;
+    *lpFileTime = FromTicks(Ticks(*lpLocalFileTime) - (unsigned long long)offset);
+    return TRUE;
+}
+
+BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime,
+                        const FILETIME* lpLastAccessTime, const FILETIME* lpLastWriteTime) {
+    OpenFile* file = FindOpen((HFILE)(intptr_t)hFile);
+    if (!file) {
+        SetError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    hostwin::FileTimes& t = fs.times[file->hostPath];
+    t.set = true;
+    if (lpCreationTime)
+        t.creation = *lpCreationTime;
+    if (lpLastAccessTime)
+        t.access = *lpLastAccessTime;
+    if (lpLastWriteTime)
+        t.write = *lpLastWriteTime;
+    struct timespec ts[2] = {ToTimespec(lpLastAccessTime), ToTimespec(lpLastWriteTime)};
+    futimens(file->fd, ts);
+    return TRUE;
+}
+
+} // extern "C"

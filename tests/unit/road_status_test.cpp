@@ -1,0 +1,104 @@
+// The status line text during a run and the abortable message pump.
+#include "road_zip.h"
+#include "ui/ui.h"
+
+using namespace roadtest;
+
+namespace {
+
+class StatusTest : public RoadTest {
+  protected:
+    HWND status = nullptr;
+    void SetUp() override {
+        RoadTest::SetUp();
+        status = hostwin::CreateTestWindow("Static", sfx.mainDialog, IDC_STATUS_TEXT);
+    }
+};
+
+TEST_F(StatusTest, FormatUnzippingTextCutsWholeCharacters) {
+    struct Case {
+        const char* path;
+        int codePage;
+        int capacity;
+        std::string text;
+    } cases[] = {
+        {"C:\\out\\a\\file.txt", 0, 100, "Unzipping file.txt"},
+        {"C:/out/b.txt", 0, 100, "Unzipping b.txt"},
+        {"noseparator.txt", 0, 100, "Unzipping noseparator.txt"},
+        {"C:\\out\\file.txt", 0, 12, "Unzipping f"},
+        {"C:\\out\\\x83\x5C\x83\x5C", 932, 14, "Unzipping \x83\x5C"}, // never half a character
+        {"C:\\out\\\x83\x5C\x83\x5C", 932, 15, "Unzipping \x83\x5C\x83\x5C"},
+        {"C:\\out\\x", 0, 1, ""},
+    };
+    for (const auto& c : cases) {
+        hostwin::SetCodePage(c.codePage);
+        lstrcpyA(sfx.targetPathCopy, c.path);
+        char buffer[300];
+        memset(buffer, 'Z', sizeof buffer);
+        FormatUnzippingText(buffer, c.capacity);
+        EXPECT_EQ(std::string(buffer), c.text) << c.path << " " << c.capacity;
+        EXPECT_EQ(buffer[c.capacity], 'Z') << "nothing written past the capacity";
+    }
+}
+
+TEST_F(StatusTest, ShowUnzippingStatusOnlyWhileTheMeterIsHidden) {
+    std::string longName(250, 'n');
+    lstrcpyA(sfx.targetPathCopy, ("C:\\" + longName).c_str());
+    sfx.meterVisible = 1;
+    ShowUnzippingStatus();
+    EXPECT_EQ(hostwin::WindowText(status), "");
+    sfx.meterVisible = 0;
+    ShowUnzippingStatus();
+    EXPECT_EQ(hostwin::WindowText(status), "Unzipping " + longName); // never cut
+    ASSERT_FALSE(hostwin::PaintRequests().empty());
+    EXPECT_EQ(hostwin::PaintRequests().back().window, status);
+    EXPECT_FALSE(hostwin::PaintRequests().back().erase);
+}
+
+MSG Message(HWND window, UINT number, LPARAM lParam = 0) {
+    MSG m{};
+    m.hwnd = window;
+    m.message = number;
+    m.lParam = lParam;
+    return m;
+}
+
+TEST_F(StatusTest, PumpAsksOnlyForInputAimedAtTheDialog) {
+    HWND button = hostwin::CreateTestWindow("Button", sfx.mainDialog, 1);
+    HWND nested = hostwin::CreateTestWindow("Static", button, 7);
+    HWND other = hostwin::CreateTestWindow("#32770", nullptr, 0);
+    sfx.waitCursor = (HCURSOR)0x33;
+    EXPECT_EQ(PumpMessagesAskAbort(), 0); // empty queue
+    hostwin::QueueInputMessage(Message(other, WM_KEYDOWN));
+    hostwin::QueueInputMessage(Message(nested, WM_LBUTTONDOWN));
+    hostwin::QueueInputMessage(Message(button, WM_CHAR, 0));
+    hostwin::QueueInputMessage(Message(button, WM_MOUSEMOVE));
+    hostwin::QueueInputMessage(Message(sfx.mainDialog, WM_TIMER));
+    hostwin::QueueInputMessage(Message(button, WM_KEYUP));
+    hostwin::QueueInputMessage(Message(button, WM_RBUTTONDOWN));
+    EXPECT_EQ(PumpMessagesAskAbort(), 0);
+    EXPECT_TRUE(hostwin::MessageBoxes().empty());
+    ASSERT_EQ(hostwin::DispatchedMessages().size(), 3u);
+    EXPECT_EQ(hostwin::DispatchedMessages()[0].message, (UINT)WM_TIMER);
+    EXPECT_EQ(hostwin::CursorHistory().back(), (HCURSOR)0x33);
+
+    const UINT asking[] = {WM_KEYDOWN,         WM_VKEYTOITEM,  WM_NCLBUTTONDOWN,
+                           WM_NCLBUTTONDBLCLK, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK};
+    for (UINT number : asking) {
+        hostwin::QueueInputMessage(Message(button, number));
+    }
+    hostwin::QueueInputMessage(Message(sfx.mainDialog, WM_CHAR, (LPARAM)0x80000000u));
+    for (size_t i = 0; i < 7; ++i) {
+        hostwin::QueueMessageBoxAnswer(i == 6 ? IDYES : IDNO);
+        EXPECT_EQ(PumpMessagesAskAbort(), i == 6 ? 1 : 0) << i;
+    }
+    ASSERT_EQ(hostwin::MessageBoxes().size(), 7u);
+    for (const auto& box : hostwin::MessageBoxes()) {
+        EXPECT_EQ(box.text, "Abort unzip operation?");
+        EXPECT_EQ(box.owner, sfx.mainDialog);
+        EXPECT_EQ(box.type, (UINT)0x124);
+    }
+    EXPECT_EQ(hostwin::DispatchedMessages().size(), 3u); // input is never dispatched
+}
+
+} // namespace
