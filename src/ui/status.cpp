@@ -38,10 +38,16 @@ void ShowUnzippingStatus() {
     if (sfx.meterVisible) {
         return;
     }
+    // Without the control there is nothing to show, and a null window would make the
+    // invalidation repaint every window on the screen.
+    HWND status = sfx.mainDialog ? GetDlgItem(sfx.mainDialog, IDC_STATUS_TEXT) : 0;
+    if (!status) {
+        return;
+    }
     char text[STATUS_TEXT_SIZE];
     FormatUnzippingText(text, sizeof text);
     SetDlgItemTextA(sfx.mainDialog, IDC_STATUS_TEXT, text);
-    InvalidateRect(GetDlgItem(sfx.mainDialog, IDC_STATUS_TEXT), 0, FALSE);
+    InvalidateRect(status, 0, FALSE);
 }
 
 int PumpMessagesAskAbort() {

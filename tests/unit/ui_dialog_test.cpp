@@ -375,6 +375,9 @@ TEST_F(MainDialogTest, WithoutMeterOrStatusControlsTheRunStillReports) {
     EXPECT_EQ(sfxtest::ReadHostFile(Host("out/a.txt")), "alpha");
     ASSERT_EQ(hostwin::MessageBoxes().size(), 1u);
     EXPECT_EQ(hostwin::MessageBoxes()[0].text, "1 file(s) unzipped successfully");
+    for (const auto& request : hostwin::PaintRequests()) {
+        EXPECT_NE(request.window, nullptr); // a null window would repaint the whole screen
+    }
     sfx.extractionRunning = 1;
     MainDialogProc(dialog, WM_TIMER, IDT_METER_REVEAL, 0); // no meter: nothing to reveal
     EXPECT_EQ(sfx.meterVisible, 0);
