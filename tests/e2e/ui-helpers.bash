@@ -28,3 +28,23 @@ ui_mtime() {
 ui_shot_png() {
   convert "$1" "$2" || e2e_fail "cannot convert $1"
 }
+
+# ui_controls NAME FOLDER CHECKED STATUS   the idle main dialog's controls as the driver's
+# "controls" lists them: the prompt naming NAME, the folder edit holding FOLDER (as the driver
+# quotes it), the check box state and the status line's text; the meter is hidden
+ui_controls() {
+  cat <<LIST
+control id=101 class="Static" text="To unzip all files in $1 to the specified folder press the Unzip button."
+control id=105 class="Static" text="Unzip to &folder: "
+control id=106 class="Edit" text="$2"
+control id=115 class="Button" text="&Browse..."
+control id=102 class="Button" text="&Overwrite files without prompting" checked=$3
+control id=1 class="Button" text="&Unzip"
+control id=113 class="Button" text="Run &Mirvak"
+control id=2 class="Button" text="&Close"
+control id=112 class="Button" text="&About"
+control id=104 class="Button" text="&Help"
+control id=109 class="Static" text="$4"
+control id=201 class="Meter" text="" hidden
+LIST
+}

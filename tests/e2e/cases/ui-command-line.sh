@@ -23,22 +23,11 @@ WANT
 # enabled; Enter now presses Close.
 e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'type 106 ""' 'press Unzip' wait 'press OK' \
   wait controls 'post 0x100 13 0 106' exit
-e2e_expect <<'WANT'
+e2e_expect <<WANT
 window class="#32770" caption="Mirvak Self-Extractor - pkg.exe"
 box caption="Mirvak Self-Extractor" text="No folder specified." icon=stop buttons=OK(1)
 window class="#32770" caption="Mirvak Self-Extractor - pkg.exe"
-control id=101 class="Static" text="To unzip all files in pkg.exe to the specified folder press the Unzip button."
-control id=105 class="Static" text="Unzip to &folder: "
-control id=106 class="Edit" text=""
-control id=115 class="Button" text="&Browse..."
-control id=102 class="Button" text="&Overwrite files without prompting" checked=0
-control id=1 class="Button" text="&Unzip"
-control id=113 class="Button" text="Run &Mirvak"
-control id=2 class="Button" text="&Close"
-control id=112 class="Button" text="&About"
-control id=104 class="Button" text="&Help"
-control id=109 class="Static" text=""
-control id=201 class="Meter" text="" hidden
+$(ui_controls pkg.exe "" 0 "")
 exit 0
 WANT
 [ ! -e "$E2E_WORK/out" ] || e2e_fail "an empty folder still extracted"

@@ -5,24 +5,13 @@ ui_pack "$E2E_WORK/pkg.exe" --entry-text a.txt=alpha --entry-text b/c.txt=gamma 
   --entry-text b/empty.txt= --folder-text out
 e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Unzip' wait 'press OK' wait 'text 109' \
   'text 106' controls 'post 0x100 13 0 106' exit
-e2e_expect <<'WANT'
+e2e_expect <<WANT
 window class="#32770" caption="Mirvak Self-Extractor - pkg.exe"
 box caption="Mirvak Self-Extractor" text="3 file(s) unzipped successfully" icon=none buttons=OK(1)
 window class="#32770" caption="Mirvak Self-Extractor - pkg.exe"
 text id=109 "3 file(s) unzipped successfully"
 text id=106 "out"
-control id=101 class="Static" text="To unzip all files in pkg.exe to the specified folder press the Unzip button."
-control id=105 class="Static" text="Unzip to &folder: "
-control id=106 class="Edit" text="out"
-control id=115 class="Button" text="&Browse..."
-control id=102 class="Button" text="&Overwrite files without prompting" checked=0
-control id=1 class="Button" text="&Unzip"
-control id=113 class="Button" text="Run &Mirvak"
-control id=2 class="Button" text="&Close"
-control id=112 class="Button" text="&About"
-control id=104 class="Button" text="&Help"
-control id=109 class="Static" text="3 file(s) unzipped successfully"
-control id=201 class="Meter" text="" hidden
+$(ui_controls pkg.exe out 0 "3 file(s) unzipped successfully")
 exit 0
 WANT
 [ "$(cat "$E2E_WORK/out/b/c.txt")" = gamma ] || e2e_fail "b/c.txt not extracted"

@@ -12,18 +12,7 @@ e2e_expect <<WANT
 window class="#32770" caption="Mirvak Self-Extractor - abcdefghijklmnopqrst.exe"
 text id=101 "To unzip all files in abcdefghijklmnopqrst.exe to the specified folder press the Unzip button."
 text id=106 "${here//\\/\\\\}"
-control id=101 class="Static" text="To unzip all files in abcdefghijklmnopqrst.exe to the specified folder press the Unzip button."
-control id=105 class="Static" text="Unzip to &folder: "
-control id=106 class="Edit" text="${here//\\/\\\\}"
-control id=115 class="Button" text="&Browse..."
-control id=102 class="Button" text="&Overwrite files without prompting" checked=1
-control id=1 class="Button" text="&Unzip"
-control id=113 class="Button" text="Run &Mirvak"
-control id=2 class="Button" text="&Close"
-control id=112 class="Button" text="&About"
-control id=104 class="Button" text="&Help"
-control id=109 class="Static" text=""
-control id=201 class="Meter" text="" hidden
+$(ui_controls abcdefghijklmnopqrst.exe "${here//\\/\\\\}" 1 "")
 exit 0
 WANT
 
