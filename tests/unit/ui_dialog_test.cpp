@@ -214,6 +214,7 @@ TEST_F(MainDialogTest, UnzipRunsAndReportsTheCount) {
     UseArchive(sfxtest::MakeStoredZip({{"a.txt", "alpha"}, {"sub/b.txt", "beta"}, {"e", ""}}));
     lstrcpyA(sfx.unzipFolder, "C:\\out");
     InitDialog();
+    hostwin::ClearSentMessages();
     checkState = 1;
     sfx.bytesWritten = 77;
     sfx.filesUnzipped = 9;
@@ -233,6 +234,18 @@ TEST_F(MainDialogTest, UnzipRunsAndReportsTheCount) {
     EXPECT_FALSE(hostwin::IsVisible(controls[IDC_METER]));
     EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_METER, MTM_GETPOS, 0, 0), 100);
     EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_METER, MTM_GETRANGE, 0, 0), 100);
+    EXPECT_EQ(sfx.bytesWritten, 0u); // zeroed before the run; no full block was written
+    // The meter is prepared with position 0 and range 100, and set to 100 after the run.
+    std::vector<std::pair<UINT, WPARAM>> meterSettings;
+    for (const auto& sent : hostwin::SentMessages()) {
+        if (sent.window == controls[IDC_METER] &&
+            (sent.message == MTM_SETPOS || sent.message == MTM_SETRANGE)) {
+            meterSettings.push_back({sent.message, sent.wParam});
+        }
+    }
+    const std::vector<std::pair<UINT, WPARAM>> expected = {
+        {MTM_SETPOS, 0}, {MTM_SETRANGE, 100}, {MTM_SETPOS, 100}};
+    EXPECT_EQ(meterSettings, expected);
 
     // A second Unzip runs the whole archive again into the folder then in the edit.
     SetWindowTextA(controls[IDC_FOLDER_EDIT], "C:\\again");
