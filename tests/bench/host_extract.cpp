@@ -10,14 +10,15 @@
 #include "hostwin/hostwin.h"
 #include "startup/package.h"
 
-static std::string WindowsPath(const char* hostPath) {
+// Maps the host folder that holds a path to a drive letter and gives the path on that drive.
+static std::string MapFolder(char drive, const char* hostPath, bool isFolder) {
     char* absolute = realpath(hostPath, nullptr);
-    std::string path = "C:" + std::string(absolute ? absolute : hostPath);
+    std::string path = absolute ? absolute : hostPath;
     free(absolute);
-    for (char& c : path) {
-        c = c == '/' ? '\\' : c;
-    }
-    return path;
+    std::string folder = isFolder ? path : path.substr(0, path.rfind('/'));
+    hostwin::MapDrive(drive, folder.empty() ? "/" : folder);
+    std::string name = isFolder ? "" : path.substr(path.rfind('/') + 1);
+    return std::string(1, drive) + ":\\" + name;
 }
 
 int main(int argc, char** argv) {
@@ -27,7 +28,6 @@ int main(int argc, char** argv) {
     }
     hostwin::Reset();
     ResetSfxState();
-    hostwin::MapDrive('C', "/");
     sfx.startupGuardArmed = 1;
     if (ARM_GUARD()) {
         fprintf(stderr, "host_extract: %s\n", sfx.scratchMessage);
@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
     sfx.scratchMessage = (char*)LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, SCRATCH_MESSAGE_SIZE);
     AllocateIoBuffers();
     UnpackMessageTable();
-    std::string archive = WindowsPath(argv[1]);
+    std::string archive = MapFolder('A', argv[1], false);
     lstrcpyA(sfx.ownPath, archive.c_str());
-    lstrcpyA(sfx.unzipFolder, WindowsPath(argv[2]).c_str());
+    lstrcpyA(sfx.unzipFolder, MapFolder('D', argv[2], true).c_str());
     sfx.archiveFile = _lopen(archive.c_str(), OF_READ | OF_SHARE_DENY_WRITE);
     if (sfx.archiveFile == HFILE_ERROR) {
         fprintf(stderr, "host_extract: cannot open %s\n", argv[1]);
