@@ -1,7 +1,9 @@
 // Unpacks a plain ZIP file through the stub's own extraction road on the host (record walker,
 // member extraction, decoder, output sink), over the stand-in for Windows. Used by the
 // whole-extraction benchmark.
-//   host_extract ARCHIVE FOLDER     exit code: the run's result (0 when every member unpacked)
+//   host_extract [--unbuffered] ARCHIVE FOLDER
+// Exit code: the run's result (0 when every member unpacked). The stand-in gathers the stub's
+// 2048-byte writes into larger host writes unless --unbuffered is given.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,11 +24,17 @@ static std::string MapFolder(char drive, const char* hostPath, bool isFolder) {
 }
 
 int main(int argc, char** argv) {
+    bool unbuffered = argc == 4 && std::string(argv[1]) == "--unbuffered";
+    if (unbuffered) {
+        argv++;
+        argc--;
+    }
     if (argc != 3) {
-        fprintf(stderr, "usage: host_extract ARCHIVE FOLDER\n");
+        fprintf(stderr, "usage: host_extract [--unbuffered] ARCHIVE FOLDER\n");
         return 2;
     }
     hostwin::Reset();
+    hostwin::SetWriteCoalescing(!unbuffered);
     ResetSfxState();
     sfx.startupGuardArmed = 1;
     if (ARM_GUARD()) {
