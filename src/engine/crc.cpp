@@ -15,13 +15,37 @@ void BuildCrcTable() {
     for (int i = 0; i < 256; i++) {
         sfx.crcTable[i] = MakeCrcTableEntry(i);
     }
+    // Seven more tables let UpdateCrc take eight bytes per step; every member's data and the
+    // package check run through it, and one table lookup per byte would make it the slowest
+    // part of an extraction. The result is the same CRC-32.
+    const u32* previous = sfx.crcTable;
+    for (int k = 0; k < 7; k++) {
+        for (int i = 0; i < 256; i++) {
+            sfx.crcSlices[k][i] = (previous[i] >> 8) ^ sfx.crcTable[previous[i] & 0xFF];
+        }
+        previous = sfx.crcSlices[k];
+    }
+}
+
+static inline u32 Load32(const u8* p) {
+    return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24;
 }
 
 void UpdateCrc(const u8* data, u32 length) {
     u32 c = sfx.runningCrc;
     const u32* table = sfx.crcTable;
-    for (u32 i = 0; i < length; i++) {
-        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    const u32(*slices)[256] = sfx.crcSlices;
+    while (length >= 8) {
+        u32 a = c ^ Load32(data);
+        u32 b = Load32(data + 4);
+        c = slices[6][a & 0xFF] ^ slices[5][(a >> 8) & 0xFF] ^ slices[4][(a >> 16) & 0xFF] ^
+            slices[3][a >> 24] ^ slices[2][b & 0xFF] ^ slices[1][(b >> 8) & 0xFF] ^
+            slices[0][(b >> 16) & 0xFF] ^ table[b >> 24];
+        data += 8;
+        length -= 8;
+    }
+    while (length--) {
+        c = table[(c ^ *data++) & 0xFF] ^ (c >> 8);
     }
     sfx.runningCrc = c;
 }

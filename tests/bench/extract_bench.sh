@@ -61,6 +61,8 @@ print("archive: %d files, %.1f MB uncompressed, %.1f MB compressed"
 out = os.path.join(work, "out")
 tools = {
     "ours": [ours, archive, out],
+    # The same with every 2048-byte block written by its own host system call.
+    "ours-unbuffered": [ours, "--unbuffered", archive, out],
     "unzip": ["unzip", "-o", "-q", archive, "-d", out],
     "bsdtar": ["bsdtar", "-xf", archive, "-C", out],
 }
@@ -72,14 +74,15 @@ for r in range(rounds):
         start = time.perf_counter()
         subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
         times[name].append(time.perf_counter() - start)
-        if name == "ours" and r == 0:
+        if name.startswith("ours") and r == 0:
             if subprocess.run(["diff", "-r", "-q", src, out]).returncode != 0:
                 sys.exit("extract_bench: our output differs from the source tree")
 median = {name: statistics.median(t) for name, t in times.items()}
 for name in tools:
-    print("%-7s median %.3f s over %d rounds" % (name, median[name], rounds))
-print("speed ours/unzip:  %.2f" % (median["unzip"] / median["ours"]))
-print("speed ours/bsdtar: %.2f" % (median["bsdtar"] / median["ours"]))
+    print("%-15s median %.3f s over %d rounds" % (name, median[name], rounds))
+for ours in ("ours", "ours-unbuffered"):
+    for peer in ("unzip", "bsdtar"):
+        print("speed %s/%s: %.2f" % (ours, peer, median[peer] / median[ours]))
 PY
 
 build/host-release/tests/bench_inflate --benchmark_min_time=0.5 2>/dev/null | grep -E "InflateStream / zlib" || true

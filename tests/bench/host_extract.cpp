@@ -1,7 +1,9 @@
 // Unpacks a plain ZIP file through the stub's own extraction road on the host (record walker,
 // member extraction, decoder, output sink), over the stand-in for Windows. Used by the
 // whole-extraction benchmark.
-//   host_extract ARCHIVE FOLDER     exit code: the run's result (0 when every member unpacked)
+//   host_extract [--unbuffered] ARCHIVE FOLDER
+// Exit code: the run's result (0 when every member unpacked). The stand-in gathers the stub's
+// 2048-byte writes into larger host writes unless --unbuffered is given.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,24 +12,30 @@
 #include "hostwin/hostwin.h"
 #include "startup/package.h"
 
-static std::string WindowsPath(const char* hostPath) {
+// Maps the host folder that holds a path to a drive letter and gives the path on that drive.
+static std::string MapFolder(char drive, const char* hostPath, bool isFolder) {
     char* absolute = realpath(hostPath, nullptr);
-    std::string path = "C:" + std::string(absolute ? absolute : hostPath);
+    std::string path = absolute ? absolute : hostPath;
     free(absolute);
-    for (char& c : path) {
-        c = c == '/' ? '\\' : c;
-    }
-    return path;
+    std::string folder = isFolder ? path : path.substr(0, path.rfind('/'));
+    hostwin::MapDrive(drive, folder.empty() ? "/" : folder);
+    std::string name = isFolder ? "" : path.substr(path.rfind('/') + 1);
+    return std::string(1, drive) + ":\\" + name;
 }
 
 int main(int argc, char** argv) {
+    bool unbuffered = argc == 4 && std::string(argv[1]) == "--unbuffered";
+    if (unbuffered) {
+        argv++;
+        argc--;
+    }
     if (argc != 3) {
-        fprintf(stderr, "usage: host_extract ARCHIVE FOLDER\n");
+        fprintf(stderr, "usage: host_extract [--unbuffered] ARCHIVE FOLDER\n");
         return 2;
     }
     hostwin::Reset();
+    hostwin::SetWriteCoalescing(!unbuffered);
     ResetSfxState();
-    hostwin::MapDrive('C', "/");
     sfx.startupGuardArmed = 1;
     if (ARM_GUARD()) {
         fprintf(stderr, "host_extract: %s\n", sfx.scratchMessage);
@@ -39,9 +47,9 @@ int main(int argc, char** argv) {
     sfx.scratchMessage = (char*)LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, SCRATCH_MESSAGE_SIZE);
     AllocateIoBuffers();
     UnpackMessageTable();
-    std::string archive = WindowsPath(argv[1]);
+    std::string archive = MapFolder('A', argv[1], false);
     lstrcpyA(sfx.ownPath, archive.c_str());
-    lstrcpyA(sfx.unzipFolder, WindowsPath(argv[2]).c_str());
+    lstrcpyA(sfx.unzipFolder, MapFolder('D', argv[2], true).c_str());
     sfx.archiveFile = _lopen(archive.c_str(), OF_READ | OF_SHARE_DENY_WRITE);
     if (sfx.archiveFile == HFILE_ERROR) {
         fprintf(stderr, "host_extract: cannot open %s\n", argv[1]);

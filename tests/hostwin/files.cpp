@@ -26,6 +26,7 @@ struct WinPath {
 struct OpenFile {
     int fd;
     std::string hostPath;
+    std::string pending; // coalesced writes not yet handed to the host
 };
 
 struct DriveInfo {
@@ -47,6 +48,7 @@ struct FileState {
     uintptr_t nextFind = 0x4000;
     std::map<std::string, hostwin::FileTimes> times;
     int failRead = 0, failWrite = 0, shortWrite = 0;
+    bool coalesceWrites = false;
 };
 
 FileState fs;
@@ -220,6 +222,29 @@ OpenFile* FindOpen(HFILE handle) {
     return it == fs.open.end() ? nullptr : &it->second;
 }
 
+bool WriteAll(int fd, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += (size_t)n;
+    }
+    return true;
+}
+
+// Hands coalesced writes to the host before anything that reads, moves or dates the file.
+bool FlushPending(OpenFile* file) {
+    if (file->pending.empty())
+        return true;
+    bool ok = WriteAll(file->fd, file->pending.data(), file->pending.size());
+    file->pending.clear();
+    return ok;
+}
+
 HFILE AddOpen(int fd, const std::string& hostPath) {
     HFILE handle = fs.nextHandle++;
     fs.open[handle] = OpenFile{fd, hostPath};
@@ -347,6 +372,10 @@ void ShortWrite(int nth) {
     fs.shortWrite = nth;
 }
 
+void SetWriteCoalescing(bool on) {
+    fs.coalesceWrites = on;
+}
+
 } // namespace hostwin
 
 extern "C" {
@@ -392,7 +421,7 @@ HFILE WINAPI _lcreat(LPCSTR lpPathName, int iAttribute) {
 
 UINT WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes) {
     OpenFile* file = FindOpen(hFile);
-    if (!file || TakeInjected(fs.failRead)) {
+    if (!file || !FlushPending(file) || TakeInjected(fs.failRead)) {
         SetError(ERROR_INVALID_HANDLE);
         return (UINT)HFILE_ERROR;
     }
@@ -423,12 +452,23 @@ UINT WINAPI _lwrite(HFILE hFile, LPCCH lpBuffer, UINT uBytes) {
         return 0;
     if (uBytes == 0) {
         // A write of no bytes sets the end of the file at the current position.
+        if (!FlushPending(file))
+            return (UINT)HFILE_ERROR;
         off_t pos = lseek(file->fd, 0, SEEK_CUR);
         if (pos < 0 || ftruncate(file->fd, pos) != 0)
             return (UINT)HFILE_ERROR;
         return 0;
     }
     UINT want = shortBy1 ? uBytes - 1 : uBytes;
+    if (fs.coalesceWrites && !shortBy1) {
+        // Small writes gather into larger host writes, as a system file cache absorbs them.
+        file->pending.append(lpBuffer, uBytes);
+        if (file->pending.size() >= 65536 && !FlushPending(file))
+            return (UINT)HFILE_ERROR;
+        return uBytes;
+    }
+    if (!FlushPending(file))
+        return (UINT)HFILE_ERROR;
     UINT done = 0;
     while (done < want) {
         ssize_t n = write(file->fd, lpBuffer + done, want - done);
@@ -448,7 +488,7 @@ LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin) {
                  : iOrigin == FILE_CURRENT ? SEEK_CUR
                  : iOrigin == FILE_END     ? SEEK_END
                                            : -1;
-    if (!file || whence < 0) {
+    if (!file || whence < 0 || !FlushPending(file)) {
         SetError(ERROR_INVALID_HANDLE);
         return HFILE_ERROR;
     }
@@ -465,6 +505,7 @@ HFILE WINAPI _lclose(HFILE hFile) {
         SetError(ERROR_INVALID_HANDLE);
         return HFILE_ERROR;
     }
+    FlushPending(file);
     close(file->fd);
     fs.open.erase(hFile);
     return 0;
@@ -654,6 +695,7 @@ BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime,
         SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    FlushPending(file);
     hostwin::FileTimes& t = fs.times[file->hostPath];
     t.set = true;
     if (lpCreationTime)

@@ -75,7 +75,11 @@ TEST_F(HostwinTest, MapsDriveRelativeUncAndCaseInsensitivePaths) {
         EXPECT_EQ(hostwin::HostPath(c.windows), c.host) << c.windows;
 }
 
-TEST_F(HostwinTest, FileCallsReadWriteSeekAndCountCloses) {
+void CheckFileCalls(const std::string& root) {
+    auto Read = [&](const std::string& relative) {
+        std::ifstream in(root + "/" + relative, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
     HFILE out = _lcreat("C:\\f.bin", 0);
     ASSERT_NE(out, HFILE_ERROR);
     EXPECT_GT(out, 0);
@@ -113,6 +117,16 @@ TEST_F(HostwinTest, FileCallsReadWriteSeekAndCountCloses) {
     EXPECT_EQ(_lwrite(again, "", 0), 0u);
     _lclose(again);
     EXPECT_EQ(Read("c/f.bin"), std::string("abc\0", 4));
+}
+
+TEST_F(HostwinTest, FileCallsReadWriteSeekAndCountCloses) {
+    CheckFileCalls(root);
+}
+
+// Gathered writes reach the file before anything reads, moves, truncates or closes it.
+TEST_F(HostwinTest, CoalescedWritesBehaveTheSame) {
+    hostwin::SetWriteCoalescing(true);
+    CheckFileCalls(root);
 }
 
 TEST_F(HostwinTest, InjectedReadAndWriteFailures) {
