@@ -31,6 +31,8 @@
 //   close                    post WM_CLOSE to the current window
 //   shot FILE                save a screenshot of the current window as a 24-bit BMP
 //   sleep MS                 pause
+//   setenv NAME [VALUE]      set NAME in the environment of programs started later, or remove
+//                            it when no VALUE is given
 //   exit                     wait for the program to end and print:  exit N
 //
 // Window reports. A dialog that carries the message-box text control (id 0xFFFF) is a box:
@@ -561,6 +563,12 @@ void Run(const Words& w) {
         RECT r;
         GetWindowRect(NeedCurrent(), &r);
         SaveBmp(CaptureScreen(r), w[1]);
+    } else if (op == "setenv") {
+        if (w.size() != 2 && w.size() != 3)
+            Fail("usage: setenv NAME [VALUE]");
+        if (!SetEnvironmentVariableA(w[1].c_str(), w.size() == 3 ? w[2].c_str() : nullptr) &&
+            w.size() == 3)
+            Fail("setenv: cannot set " + w[1]);
     } else if (op == "sleep") {
         Need(w, 2, "sleep MS");
         Sleep(static_cast<DWORD>(Number(w[1])));
