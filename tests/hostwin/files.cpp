@@ -3,6 +3,8 @@
 
 #include "internal.h"
 
+#include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -27,6 +29,8 @@ struct OpenFile {
     int fd;
     std::string hostPath;
     std::string pending; // coalesced writes not yet handed to the host
+    std::string ahead;   // bytes read ahead from the host and not yet handed out
+    size_t aheadPos = 0;
 };
 
 struct DriveInfo {
@@ -236,13 +240,43 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Hands coalesced writes to the host before anything that reads, moves or dates the file.
+// Hands coalesced writes to the host before anything that reads, moves or dates the file, and
+// gives back bytes read ahead, so that the host file's position is the caller's again.
 bool FlushPending(OpenFile* file) {
+    if (file->aheadPos < file->ahead.size()) {
+        lseek(file->fd, -(off_t)(file->ahead.size() - file->aheadPos), SEEK_CUR);
+    }
+    file->ahead.clear();
+    file->aheadPos = 0;
     if (file->pending.empty())
         return true;
     bool ok = WriteAll(file->fd, file->pending.data(), file->pending.size());
     file->pending.clear();
     return ok;
+}
+
+// With coalescing on, reads are served from 64 KB host reads.
+UINT ReadAhead(OpenFile* file, char* buffer, UINT size) {
+    UINT done = 0;
+    while (done < size) {
+        if (file->aheadPos == file->ahead.size()) {
+            file->ahead.resize(65536);
+            ssize_t n = read(file->fd, &file->ahead[0], file->ahead.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            file->ahead.resize(n > 0 ? (size_t)n : 0);
+            file->aheadPos = 0;
+            if (n < 0)
+                return (UINT)HFILE_ERROR;
+            if (n == 0)
+                break;
+        }
+        size_t piece = std::min((size_t)(size - done), file->ahead.size() - file->aheadPos);
+        memcpy(buffer + done, file->ahead.data() + file->aheadPos, piece);
+        file->aheadPos += piece;
+        done += (UINT)piece;
+    }
+    return done;
 }
 
 HFILE AddOpen(int fd, const std::string& hostPath) {
@@ -421,7 +455,17 @@ HFILE WINAPI _lcreat(LPCSTR lpPathName, int iAttribute) {
 
 UINT WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes) {
     OpenFile* file = FindOpen(hFile);
-    if (!file || !FlushPending(file) || TakeInjected(fs.failRead)) {
+    if (!file || TakeInjected(fs.failRead)) {
+        SetError(ERROR_INVALID_HANDLE);
+        return (UINT)HFILE_ERROR;
+    }
+    if (fs.coalesceWrites) {
+        if (!file->pending.empty()) {
+            FlushPending(file);
+        }
+        return ReadAhead(file, (char*)lpBuffer, uBytes);
+    }
+    if (!FlushPending(file)) {
         SetError(ERROR_INVALID_HANDLE);
         return (UINT)HFILE_ERROR;
     }
@@ -462,6 +506,8 @@ UINT WINAPI _lwrite(HFILE hFile, LPCCH lpBuffer, UINT uBytes) {
     UINT want = shortBy1 ? uBytes - 1 : uBytes;
     if (fs.coalesceWrites && !shortBy1) {
         // Small writes gather into larger host writes, as a system file cache absorbs them.
+        if (!file->ahead.empty())
+            FlushPending(file);
         file->pending.append(lpBuffer, uBytes);
         if (file->pending.size() >= 65536 && !FlushPending(file))
             return (UINT)HFILE_ERROR;

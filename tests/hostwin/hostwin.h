@@ -49,8 +49,9 @@ void FailAllocation(int nth);
 void FailRead(int nth);
 void FailWrite(int nth);
 void ShortWrite(int nth);
-// Gathers _lwrite calls into 64 KB host writes (off by default). The benchmark turns it on so that
-// the cost of the host's system calls does not stand in for that of a cached Windows write.
+// Gathers _lwrite calls into 64 KB host writes and serves _lread from 64 KB host reads (off by
+// default). The benchmark turns it on so that the cost of this machine's system calls does not
+// stand in for that of a cached Windows read or write.
 void SetWriteCoalescing(bool on);
 
 // --- Message boxes -----------------------------------------------------------------------
