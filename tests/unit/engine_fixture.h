@@ -81,6 +81,9 @@ class EngineTest : public ::testing::Test {
         FreeEngineResources();
         LocalFree(sfx.scratchMessage);
         free(sfx.messageTable);
+        // Whatever a test left allocated when it ended the "process" (a fatal error between
+        // runs abandons the decoder's tables, as the real process does at its end).
+        hostwin::Reset();
         std::filesystem::remove_all(root);
     }
 
