@@ -28,7 +28,7 @@ void UnwindToGuard(int code) {
     // Outside an extraction run, with the main dialog up, the guard would have to jump out of
     // the system's dialog code; end the process instead, with the exit code the stub always
     // gives. An unwinding with no guard armed at all ends the process the same way.
-    if (!sfx.startupGuardArmed || (sfx.mainDialog && !sfx.extractionRunning)) {
+    if (!sfx.extractionRunning && (!sfx.startupGuardArmed || sfx.mainDialog)) {
         ExitProcess(0);
     }
     sfx.guardCode = code;

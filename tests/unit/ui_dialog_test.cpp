@@ -330,6 +330,30 @@ TEST_F(MainDialogTest, MeterShownAtOnceOnlyForLargeArchivesOrWithoutATimer) {
     }
 }
 
+// A spanned set shows the meter before the run asks for its first disk (here the user gives up
+// at that prompt), and no reveal timer is started.
+TEST_F(MainDialogTest, SpannedSetShowsTheMeterAtOnce) {
+    lstrcpyA(sfx.unzipFolder, "C:\\out");
+    InitDialog();
+    sfxConfig.flags = SFXF_SPANNED;
+    sfx.spanned = 1;
+    HWND meter = controls[IDC_METER];
+    bool visibleAtPrompt = false;
+    bool statusVisibleAtPrompt = true;
+    hostwin::OnMessageBox([&](const hostwin::MessageBoxRecord&) {
+        visibleAtPrompt = hostwin::IsVisible(meter);
+        statusVisibleAtPrompt = hostwin::IsVisible(controls[IDC_STATUS_TEXT]);
+        return IDABORT;
+    });
+    size_t timerCalls = hostwin::TimerCalls().size();
+    Command(IDOK);
+    ASSERT_EQ(hostwin::MessageBoxes().size(), 1u);
+    EXPECT_TRUE(visibleAtPrompt);
+    EXPECT_FALSE(statusVisibleAtPrompt);
+    EXPECT_EQ(hostwin::TimerCalls().size(), timerCalls);
+    EXPECT_EQ(hostwin::WindowText(controls[IDC_STATUS_TEXT]), "Unzip Aborted");
+}
+
 struct TickCase {
     int running;
     u32 written;
