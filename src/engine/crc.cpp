@@ -15,11 +15,11 @@ void BuildCrcTable() {
     for (int i = 0; i < 256; i++) {
         sfx.crcTable[i] = MakeCrcTableEntry(i);
     }
-    // Seven more tables let UpdateCrc take eight bytes per step; every member's data and the
-    // package check run through it, and one table lookup per byte would make it the slowest
-    // part of an extraction. The result is the same CRC-32.
+    // Fifteen more tables let UpdateCrc take sixteen bytes per step with independent lookups;
+    // every member's data and the package check run through it, and a chain of one lookup per
+    // byte would make it the slowest part of an extraction. The result is the same CRC-32.
     const u32* previous = sfx.crcTable;
-    for (int k = 0; k < 7; k++) {
+    for (int k = 0; k < 15; k++) {
         for (int i = 0; i < 256; i++) {
             sfx.crcSlices[k][i] = (previous[i] >> 8) ^ sfx.crcTable[previous[i] & 0xFF];
         }
@@ -35,14 +35,19 @@ void UpdateCrc(const u8* data, u32 length) {
     u32 c = sfx.runningCrc;
     const u32* table = sfx.crcTable;
     const u32(*slices)[256] = sfx.crcSlices;
-    while (length >= 8) {
+    while (length >= 16) {
         u32 a = c ^ Load32(data);
         u32 b = Load32(data + 4);
-        c = slices[6][a & 0xFF] ^ slices[5][(a >> 8) & 0xFF] ^ slices[4][(a >> 16) & 0xFF] ^
-            slices[3][a >> 24] ^ slices[2][b & 0xFF] ^ slices[1][(b >> 8) & 0xFF] ^
-            slices[0][(b >> 16) & 0xFF] ^ table[b >> 24];
-        data += 8;
-        length -= 8;
+        u32 d = Load32(data + 8);
+        u32 e = Load32(data + 12);
+        c = slices[14][a & 0xFF] ^ slices[13][(a >> 8) & 0xFF] ^ slices[12][(a >> 16) & 0xFF] ^
+            slices[11][a >> 24] ^ slices[10][b & 0xFF] ^ slices[9][(b >> 8) & 0xFF] ^
+            slices[8][(b >> 16) & 0xFF] ^ slices[7][b >> 24] ^ slices[6][d & 0xFF] ^
+            slices[5][(d >> 8) & 0xFF] ^ slices[4][(d >> 16) & 0xFF] ^ slices[3][d >> 24] ^
+            slices[2][e & 0xFF] ^ slices[1][(e >> 8) & 0xFF] ^ slices[0][(e >> 16) & 0xFF] ^
+            table[e >> 24];
+        data += 16;
+        length -= 16;
     }
     while (length--) {
         c = table[(c ^ *data++) & 0xFF] ^ (c >> 8);

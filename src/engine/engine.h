@@ -199,7 +199,7 @@ struct SfxState {
 
     // CRC-32 and buffers
     u32 crcTable[256];
-    u32 crcSlices[7][256];  // derived from crcTable: the CRC of a byte followed by 1 to 7 zeros
+    u32 crcSlices[15][256];  // derived from crcTable: a byte's CRC followed by 1 to 15 zeros
     u32 runningCrc;
     u8* inputBuffer;
     u8* outputBlock;

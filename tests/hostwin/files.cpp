@@ -31,6 +31,7 @@ struct OpenFile {
     std::string pending; // coalesced writes not yet handed to the host
     std::string ahead;   // bytes read ahead from the host and not yet handed out
     size_t aheadPos = 0;
+    off_t aheadStart = 0; // file position of ahead[0]
 };
 
 struct DriveInfo {
@@ -260,6 +261,7 @@ UINT ReadAhead(OpenFile* file, char* buffer, UINT size) {
     UINT done = 0;
     while (done < size) {
         if (file->aheadPos == file->ahead.size()) {
+            file->aheadStart = lseek(file->fd, 0, SEEK_CUR);
             file->ahead.resize(65536);
             ssize_t n = read(file->fd, &file->ahead[0], file->ahead.size());
             if (n < 0 && errno == EINTR)
@@ -534,6 +536,17 @@ LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin) {
                  : iOrigin == FILE_CURRENT ? SEEK_CUR
                  : iOrigin == FILE_END     ? SEEK_END
                                            : -1;
+    if (file && whence != SEEK_END && file->pending.empty() && !file->ahead.empty()) {
+        // A move that stays inside the bytes read ahead needs no host call.
+        off_t aheadStart = file->aheadStart;
+        off_t hostPos = aheadStart + (off_t)file->ahead.size();
+        off_t here = aheadStart + (off_t)file->aheadPos;
+        off_t target = whence == SEEK_SET ? (off_t)lOffset : here + lOffset;
+        if (target >= aheadStart && target <= hostPos && target <= 0x7FFFFFFF) {
+            file->aheadPos = (size_t)(target - aheadStart);
+            return (LONG)target;
+        }
+    }
     if (!file || whence < 0 || !FlushPending(file)) {
         SetError(ERROR_INVALID_HANDLE);
         return HFILE_ERROR;

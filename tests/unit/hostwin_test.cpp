@@ -129,6 +129,34 @@ TEST_F(HostwinTest, CoalescedWritesBehaveTheSame) {
     CheckFileCalls(root);
 }
 
+// Moves inside the bytes read ahead, and past them, land where they would without read-ahead.
+TEST_F(HostwinTest, SeeksAroundReadAheadLandExactly) {
+    std::string bytes;
+    for (int i = 0; i < 200000; i++)
+        bytes.push_back((char)(i * 13 + (i >> 9)));
+    Write("c/big.bin", bytes);
+    hostwin::SetWriteCoalescing(true);
+    HFILE in = _lopen("C:\\big.bin", OF_READ);
+    char buf[8];
+    auto At = [&](LONG expected) {
+        EXPECT_EQ(_lread(in, buf, 8), 8u);
+        EXPECT_EQ(std::string(buf, 8), bytes.substr((size_t)expected, 8)) << expected;
+    };
+    At(0);
+    EXPECT_EQ(_llseek(in, 0, FILE_CURRENT), 8);
+    EXPECT_EQ(_llseek(in, 1000, FILE_CURRENT), 1008);
+    At(1008);
+    EXPECT_EQ(_llseek(in, -16, FILE_CURRENT), 1000);
+    At(1000);
+    EXPECT_EQ(_llseek(in, 150000, FILE_BEGIN), 150000); // beyond what was read ahead
+    At(150000);
+    EXPECT_EQ(_llseek(in, 5, FILE_BEGIN), 5); // back before it
+    At(5);
+    EXPECT_EQ(_llseek(in, 0, FILE_END), 200000);
+    EXPECT_EQ(_lread(in, buf, 8), 0u);
+    _lclose(in);
+}
+
 TEST_F(HostwinTest, InjectedReadAndWriteFailures) {
     Write("c/in.bin", "0123456789");
     HFILE in = _lopen("C:\\in.bin", OF_READ);
