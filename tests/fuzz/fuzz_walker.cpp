@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "hostwin/hostwin.h"
 #include "startup/package.h"
+#include "unit/message_table.h"
 
 namespace {
 
@@ -20,26 +21,13 @@ char* messageTable;
 char password[] = "pw";
 int overwriteAnswers;
 
-char* LoadMessageTable() {
-    char* table = (char*)calloc(MESSAGE_TABLE_SIZE, 1);
-    z_stream z{};
-    inflateInit2(&z, -15);
-    z.next_in = (Bytef*)PACKED_MESSAGE_TABLE;
-    z.avail_in = PACKED_MESSAGE_TABLE_SIZE;
-    z.next_out = (Bytef*)table;
-    z.avail_out = MESSAGE_TABLE_SIZE - 2;
-    inflate(&z, Z_FINISH);
-    inflateEnd(&z);
-    return table;
-}
-
 void Prepare() {
     std::string pattern = std::filesystem::temp_directory_path().string() + "/fuzz-walker-XXXXXX";
     root = mkdtemp(&pattern[0]);
     std::filesystem::create_directories(root + "/fz/out");
     std::filesystem::create_directories(root + "/fz/sibling");
     std::ofstream(root + "/fz/sentinel") << "outside";
-    messageTable = LoadMessageTable();
+    messageTable = sfxtest::LoadMessageTable();
 }
 
 // Runs the extraction under a start-up guard of our own, as the main dialog would.
@@ -94,12 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     });
 
-    memcpy(sfx.sigLocalHeader, "PK\3\4", 5);
-    memcpy(sfx.sigCentralHeader, "PK\1\2", 5);
-    memcpy(sfx.sigEndRecord, "PK\5\6", 5);
-    memcpy(sfx.sigDigitalSignature, "PK\5\5", 5);
-    memcpy(sfx.sigDataDescriptor, "PK\7\x08", 5);
-    memcpy(sfx.sigSpanMarker, "PK00", 5);
+    AssembleRecordSignatures();
     BuildCrcTable();
     AllocateIoBuffers();
     sfx.slidingWindow = (u8*)LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, SLIDING_WINDOW_ALLOC);

@@ -16,23 +16,9 @@
 #include "engine/engine.h"
 #include "hostwin/hostwin.h"
 #include "startup/package.h"
+#include "unit/message_table.h"
 
 namespace sfxtest {
-
-// Inflates the stub's packed message table the way the stub lays it out, with zlib, so that
-// engine tests do not depend on start-up code.
-inline char* LoadMessageTable() {
-    char* table = (char*)calloc(MESSAGE_TABLE_SIZE, 1);
-    z_stream z{};
-    inflateInit2(&z, -15);
-    z.next_in = (Bytef*)PACKED_MESSAGE_TABLE;
-    z.avail_in = PACKED_MESSAGE_TABLE_SIZE;
-    z.next_out = (Bytef*)table;
-    z.avail_out = MESSAGE_TABLE_SIZE - 2;
-    inflate(&z, Z_FINISH);
-    inflateEnd(&z);
-    return table;
-}
 
 // Runs body with the guard armed as the start-up guard would be: returns 0 when body returns
 // normally, else the code the unwinding carried. The body must not hold objects with
@@ -55,6 +41,12 @@ inline void WriteHostFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+// Message 36 as a failed read of the executable shows it, with the site code.
+inline std::string ReadErrorText(int code, const std::string& path = "C:\\setup.exe") {
+    return "Error reading " + path + ".  Possible cause: bad disk or file transfer error. <" +
+           std::to_string(code) + ">";
 }
 
 class EngineTest : public ::testing::Test {

@@ -11,8 +11,7 @@ const char HEADER_CORRUPT[] =
     "Mirvak Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
 
 std::string ReadErrorText(int code) {
-    return "Error reading A:\\setup.exe.  Possible cause: bad disk or file transfer error. <" +
-           std::to_string(code) + ">";
+    return sfxtest::ReadErrorText(code, "A:\\setup.exe");
 }
 std::string InsertDisk(int n) {
     return "Please insert disk " + std::to_string(n) + " in drive A:.";

@@ -6,10 +6,7 @@ using namespace roadtest;
 
 namespace {
 
-std::string ReadErrorText(int code) {
-    return "Error reading C:\\setup.exe.  Possible cause: bad disk or file transfer error. <" +
-           std::to_string(code) + ">";
-}
+using sfxtest::ReadErrorText;
 
 std::string Pattern(size_t n) {
     std::string s(n, '\0');

@@ -17,10 +17,7 @@ std::string RandomBytes(size_t n, unsigned seed) {
     return s;
 }
 
-std::string ReadErrorText(int code) {
-    return "Error reading C:\\setup.exe.  Possible cause: bad disk or file transfer error. <" +
-           std::to_string(code) + ">";
-}
+using sfxtest::ReadErrorText;
 
 const char BAD_HEADER[] = "Invalid ZIP header.  Possible cause: file transfer error.";
 const char NAME_TOO_LONG[] = "Zip file contains filenames longer than are allowed by\nWindows. "

@@ -174,15 +174,6 @@ inline std::string BuildZip(const std::vector<ZipEntry>& entries, const std::str
     return s + EndRecord(comment);
 }
 
-inline void AssembleSignaturesForTest() {
-    memcpy(sfx.sigLocalHeader, "PK\3\4", 5);
-    memcpy(sfx.sigCentralHeader, "PK\1\2", 5);
-    memcpy(sfx.sigEndRecord, "PK\5\6", 5);
-    memcpy(sfx.sigDigitalSignature, "PK\5\5", 5);
-    memcpy(sfx.sigDataDescriptor, "PK\7\x08", 5);
-    memcpy(sfx.sigSpanMarker, "PK00", 5);
-}
-
 // Every regular file and folder under a host folder, as paths relative to it.
 inline std::set<std::string> TreeOf(const std::string& folder) {
     std::set<std::string> out;
@@ -201,7 +192,7 @@ class RoadTest : public sfxtest::EngineTest {
   protected:
     void SetUp() override {
         sfxtest::EngineTest::SetUp();
-        AssembleSignaturesForTest();
+        AssembleRecordSignatures();
         lstrcpyA(sfx.unzipFolder, "C:\\out");
         sfx.overwriteWithoutPrompt = 1;
         sfx.mainDialog = hostwin::CreateTestWindow("#32770", nullptr, 0);
