@@ -92,7 +92,10 @@ void VerifyPackageCrc(u32 byteCount, u32 expected, const u8* signature) {
 // cut short or changed after it was built.
 static void CheckEndRecord(u32 offset) {
     char bytes[4];
-    if (static_cast<u32>(_llseek(sfx.archiveFile, static_cast<LONG>(offset), 0)) != offset ||
+    // A failed seek answers HFILE_ERROR, which as a position reads 0xFFFFFFFF: that offset
+    // must not pass for reached, or the read would take whatever lies at the old position.
+    LONG reached = _llseek(sfx.archiveFile, static_cast<LONG>(offset), 0);
+    if (reached == HFILE_ERROR || static_cast<u32>(reached) != offset ||
         _lread(sfx.archiveFile, bytes, 4) != 4 ||
         (CompareBytes(bytes, sfx.sigEndRecord, 4) != 0 &&
          CompareBytes(bytes, sfx.sigDigitalSignature, 4) != 0))

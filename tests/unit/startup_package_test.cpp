@@ -203,6 +203,10 @@ TEST_F(PackageTest, EndRecordCheck) {
          [](Package& p) { sfxConfig.endRecordOffset = (u32)p.bytes.size() - 3; }, false},
         {"offset that does not fit a seek",
          [](Package&) { sfxConfig.endRecordOffset = 0x80000010u; }, false},
+        // A failed seek answers -1, the very value of this offset; the file position then
+        // still lies on the end record that follows the text header.
+        {"offset that a failed seek would echo",
+         [](Package&) { sfxConfig.endRecordOffset = 0xFFFFFFFFu; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
