@@ -307,6 +307,23 @@ TEST_F(MainTest, OptionsAndDialogTemplate) {
     EXPECT_EQ(sfx.passwordNeeded, 0);
 }
 
+TEST_F(MainTest, TemplateBlockThatCannotBeAllocatedSkipsTheDialogButCleansUp) {
+    // The prompt is the last thing before the dialog's block: fail the next allocation there.
+    hostwin::OnMessageBox([](const hostwin::MessageBoxRecord&) {
+        hostwin::FailAllocation(1);
+        return 0;
+    });
+    EXPECT_EQ(Run(Ready(0, Header("", "Ready to go?", "", "")), ""), 0);
+    EXPECT_EQ(OnlyBox().text, "Ready to go?");
+    EXPECT_EQ(dialogsRun, 0);
+    EXPECT_EQ(hostwin::OpenHandleCount(), 0);
+    EXPECT_EQ(sfx.archiveFile, 0);
+    EXPECT_EQ(sfx.messageTable, nullptr);
+    EXPECT_EQ(sfx.scratchMessage, nullptr);
+    EXPECT_EQ(sfx.shellLibrary, nullptr);
+    EXPECT_EQ(hostwin::LoadedLibraryCount(), 0);
+}
+
 TEST_F(MainTest, DamagedPackageEndsWithoutCleanUp) {
     Package p = Ready(0);
     sfxConfig.endRecordOffset += 1;
