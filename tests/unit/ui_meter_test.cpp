@@ -39,6 +39,18 @@ TEST_F(MeterTest, ClassAndNewMeter) {
     EXPECT_EQ(SendDlgItemMessageA(sfx.mainDialog, IDC_METER, MTM_GETPOS, 0, 0), 50);
 }
 
+TEST_F(MeterTest, OtherMessagesReachTheDefaultProcedureIntact) {
+    // Text messages carry both parameters; the default procedure answers them for the window.
+    EXPECT_EQ(MeterWindowProc(meter, WM_SETTEXT, 0, (LPARAM) "abcdef"), TRUE);
+    EXPECT_EQ(hostwin::WindowText(meter), "abcdef");
+    char text[8] = "xxxxxxx";
+    EXPECT_EQ(MeterWindowProc(meter, WM_GETTEXT, 4, (LPARAM)text), 3);
+    EXPECT_STREQ(text, "abc");
+    // Range and position are untouched by them.
+    EXPECT_EQ(Send(MTM_GETRANGE, 0), 100);
+    EXPECT_EQ(Send(MTM_GETPOS, 0), 50);
+}
+
 TEST_F(MeterTest, WordsKeepTheLow16BitsAndRepaintAtOnce) {
     const struct {
         UINT set, get;
