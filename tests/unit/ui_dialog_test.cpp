@@ -218,6 +218,7 @@ TEST_F(MainDialogTest, UnzipRunsAndReportsTheCount) {
     checkState = 1;
     sfx.bytesWritten = 77;
     sfx.filesUnzipped = 9;
+    size_t paintsBefore = hostwin::PaintRequests().size();
     EXPECT_EQ(Command(IDOK), FALSE);
     EXPECT_EQ(sfxtest::ReadHostFile(Host("out/a.txt")), "alpha");
     EXPECT_EQ(sfxtest::ReadHostFile(Host("out/sub/b.txt")), "beta");
@@ -246,6 +247,16 @@ TEST_F(MainDialogTest, UnzipRunsAndReportsTheCount) {
     const std::vector<std::pair<UINT, WPARAM>> expected = {
         {MTM_SETPOS, 0}, {MTM_SETRANGE, 100}, {MTM_SETPOS, 100}};
     EXPECT_EQ(meterSettings, expected);
+    // After the run the dialog repaints at once, twice: invalidated without erasing, updated.
+    std::vector<std::pair<bool, bool>> dialogPaints; // (update, erase)
+    for (size_t i = paintsBefore; i < hostwin::PaintRequests().size(); i++) {
+        const auto& request = hostwin::PaintRequests()[i];
+        if (request.window == dialog)
+            dialogPaints.push_back({request.update, request.erase});
+    }
+    const std::vector<std::pair<bool, bool>> twice = {
+        {false, false}, {true, false}, {false, false}, {true, false}};
+    EXPECT_EQ(dialogPaints, twice);
 
     // A second Unzip runs the whole archive again into the folder then in the edit.
     SetWindowTextA(controls[IDC_FOLDER_EDIT], "C:\\again");
