@@ -201,6 +201,16 @@ TEST_F(MemberTest, FolderMembersPassOverTheirData) {
     EXPECT_TRUE(std::filesystem::is_directory(Out("docs")));
     EXPECT_EQ(OutFile("docs/x.txt"), "x");
     EXPECT_EQ(sfx.filesUnzipped, 1);
+    _lclose(sfx.archiveFile);
+
+    // With a nonzero uncompressed size nothing is passed over: the two data bytes are read as
+    // the start of the next signature.
+    ResetPlatform();
+    folder.uncompressedSize = 2;
+    EXPECT_EQ(Extract(LocalRecord(folder) + LocalRecord({"docs/y.txt", "y"}) + EndRecord()),
+              GUARD_ABORT);
+    EXPECT_EQ(OnlyBoxText(), "Invalid ZIP header.  Possible cause: file transfer error.");
+    EXPECT_FALSE(Exists("docs/y.txt"));
 }
 
 TEST_F(MemberTest, SizesOf2To31OrMoreNeverStepBackward) {
