@@ -213,6 +213,16 @@ TEST_F(MemberTest, FolderMembersPassOverTheirData) {
     EXPECT_FALSE(Exists("docs/y.txt"));
 }
 
+TEST_F(MemberTest, ATrailByteOf0x5CDoesNotMakeAFolderMember) {
+    // In code page 932 the last two bytes are one character whose trail byte is 0x5C: the name
+    // ends in no separator, so the member is a file and its data are written.
+    hostwin::SetCodePage(932);
+    std::string name = "d\x83\x5C";
+    EXPECT_EQ(Extract(BuildZip({{name, "data"}})), 0) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(sfx.filesUnzipped, 1);
+    EXPECT_STREQ(sfx.targetPathCopy, ("C:\\out\\" + name).c_str());
+}
+
 TEST_F(MemberTest, SizesOf2To31OrMoreNeverStepBackward) {
     // Taken as a signed offset, 0xFFFFFFDE would step back onto the member's own signature and
     // the walk would read it forever. A read failure far away keeps a regression from hanging.
