@@ -280,6 +280,56 @@ TEST_F(SpannedTest, DiskPrompts) {
     }
 }
 
+TEST_F(SpannedTest, IgnoreAtAMissingLabelOpensWhateverTheDriveHolds) {
+    // Ignore takes the disk in the drive as the wanted one; without an archive file on it the
+    // open fails with the header-corrupt text.
+    std::filesystem::create_directories(Host("blank"));
+    hostwin::MapDrive('A', Host("blank"));
+    hostwin::SetVolumeLabel('A', "", false);
+    hostwin::QueueMessageBoxAnswer(IDIGNORE);
+    EXPECT_EQ(RunGuarded([] { RequestDisk(2, 0); }), GUARD_ABORT);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{BadLabel(2), HEADER_CORRUPT}));
+    EXPECT_EQ(sfx.currentDisk, 2);
+    EXPECT_EQ(sfx.archiveFile, 0);
+}
+
+TEST_F(SpannedTest, DataEndingAtADisksEndWithNothingOnTheNextDisk) {
+    MakeDisks({"abc", ""});
+    Insert(1);
+    SwapDisksOnPrompt();
+    sfx.archiveFile = _lopen("A:\\setup.ZIP", OF_READ);
+    _llseek(sfx.archiveFile, 3, FILE_BEGIN);
+    sfx.localHeader.compressedSize = 5;
+    sfx.inputCount = 0;
+    static int fetched;
+    static u16 out;
+    out = 0x1234;
+    EXPECT_EQ(RunGuarded([] { fetched = FetchInputByte(&out); }), 0);
+    EXPECT_EQ(fetched, 0);
+    EXPECT_EQ(out, 0x1234);
+    EXPECT_EQ(sfx.inputCount, 0);
+    EXPECT_EQ(+sfx.localHeader.compressedSize, 5u);
+    EXPECT_EQ(sfx.currentDisk, 2);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{InsertDisk(2)}));
+}
+
+TEST_F(SpannedTest, AnEncryptionHeaderCutByADisksEndIsReadError14) {
+    static char password[] = "pw";
+    sfx.password = password;
+    ZipEntry e{"e.txt", "payload"};
+    e.password = "pw";
+    std::string rec = LocalRecord(e);
+    size_t cut = 30 + 5 + 5; // five of the twelve header bytes on disk 1
+    MakeDisks({"PK\7\x08" + rec.substr(0, cut), rec.substr(cut) + CentralRecord("e.txt")});
+    Insert(1);
+    SwapDisksOnPrompt();
+    EXPECT_EQ(Run(), GUARD_ABORT);
+    // No disk is asked for: the header is read in one plain read.
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{ReadErrorText(14)}));
+    EXPECT_EQ(sfx.currentDisk, 1);
+    EXPECT_FALSE(Exists("e.txt"));
+}
+
 TEST_F(SpannedTest, ArchiveFileNameOnADisk) {
     struct Case {
         const char* ownPath;

@@ -201,6 +201,26 @@ TEST_F(MemberTest, FolderMembersPassOverTheirData) {
     EXPECT_TRUE(std::filesystem::is_directory(Out("docs")));
     EXPECT_EQ(OutFile("docs/x.txt"), "x");
     EXPECT_EQ(sfx.filesUnzipped, 1);
+    _lclose(sfx.archiveFile);
+
+    // With a nonzero uncompressed size nothing is passed over: the two data bytes are read as
+    // the start of the next signature.
+    ResetPlatform();
+    folder.uncompressedSize = 2;
+    EXPECT_EQ(Extract(LocalRecord(folder) + LocalRecord({"docs/y.txt", "y"}) + EndRecord()),
+              GUARD_ABORT);
+    EXPECT_EQ(OnlyBoxText(), "Invalid ZIP header.  Possible cause: file transfer error.");
+    EXPECT_FALSE(Exists("docs/y.txt"));
+}
+
+TEST_F(MemberTest, ATrailByteOf0x5CDoesNotMakeAFolderMember) {
+    // In code page 932 the last two bytes are one character whose trail byte is 0x5C: the name
+    // ends in no separator, so the member is a file and its data are written.
+    hostwin::SetCodePage(932);
+    std::string name = "d\x83\x5C";
+    EXPECT_EQ(Extract(BuildZip({{name, "data"}})), 0) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(sfx.filesUnzipped, 1);
+    EXPECT_STREQ(sfx.targetPathCopy, ("C:\\out\\" + name).c_str());
 }
 
 TEST_F(MemberTest, SizesOf2To31OrMoreNeverStepBackward) {

@@ -76,10 +76,18 @@ TEST_F(StatusTest, PumpAsksOnlyForInputAimedAtTheDialog) {
     hostwin::QueueInputMessage(Message(sfx.mainDialog, WM_TIMER));
     hostwin::QueueInputMessage(Message(button, WM_KEYUP));
     hostwin::QueueInputMessage(Message(button, WM_RBUTTONDOWN));
+    hostwin::QueueInputMessage(Message(button, WM_SYSKEYDOWN));
     EXPECT_EQ(PumpMessagesAskAbort(), 0);
     EXPECT_TRUE(hostwin::MessageBoxes().empty());
-    ASSERT_EQ(hostwin::DispatchedMessages().size(), 3u);
-    EXPECT_EQ(hostwin::DispatchedMessages()[0].message, (UINT)WM_TIMER);
+    // Everything that is not input, cursor traffic or a bare character goes through
+    // translation and dispatch, in queue order.
+    const UINT passed[] = {WM_TIMER, WM_KEYUP, WM_RBUTTONDOWN, WM_SYSKEYDOWN};
+    ASSERT_EQ(hostwin::DispatchedMessages().size(), 4u);
+    ASSERT_EQ(hostwin::TranslatedMessages().size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(hostwin::DispatchedMessages()[i].message, passed[i]);
+        EXPECT_EQ(hostwin::TranslatedMessages()[i].message, passed[i]);
+    }
     EXPECT_EQ(hostwin::CursorHistory().back(), (HCURSOR)0x33);
 
     const UINT asking[] = {WM_KEYDOWN,         WM_VKEYTOITEM,  WM_NCLBUTTONDOWN,
@@ -98,7 +106,7 @@ TEST_F(StatusTest, PumpAsksOnlyForInputAimedAtTheDialog) {
         EXPECT_EQ(box.owner, sfx.mainDialog);
         EXPECT_EQ(box.type, (UINT)0x124);
     }
-    EXPECT_EQ(hostwin::DispatchedMessages().size(), 3u); // input is never dispatched
+    EXPECT_EQ(hostwin::DispatchedMessages().size(), 4u); // input is never dispatched
 }
 
 } // namespace
