@@ -2,7 +2,16 @@
 // that moves the sliding window's bytes on to the output sink.
 #include "bitinput.h"
 
-int FetchByteOrFiller() {
+void HandBackInput(u8* cursor, i32 count) {
+    if (count != sfx.inputCount) {
+        sfx.lastInputByte = cursor[-1];
+        sfx.inputCursor = cursor;
+        sfx.inputCount = count;
+    }
+}
+
+int FetchByteOrFiller(u8* cursor, i32 count) {
+    HandBackInput(cursor, count);
     if (FetchInputByte(&sfx.lastInputByte))
         return sfx.lastInputByte;
     // The first report of the end counts as a byte (the last one again): a valid stream's
