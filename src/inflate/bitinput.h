@@ -63,3 +63,20 @@ int FetchByteOrFiller(u8* cursor, i32 count);
         bitBuf >>= (n);                                                                            \
         bitCnt -= (n);                                                                             \
     } while (0)
+
+// The bit input for the routines outside the block loops, where a call per field costs nothing
+// that shows: the same locals, kept together so that one copy of the code serves every field.
+struct BitLocals {
+    u32 bitBuf;
+    u32 bitCnt;
+    u8* inPtr;
+    i32 inAvail;
+};
+
+#define BIT_LOCALS_INIT                                                                            \
+    { sfx.bitBuffer, sfx.bitCount, sfx.inputCursor, sfx.inputCount }
+
+// Makes n bits available: 0, or -1 when the input is used up for good.
+int NeedBits(BitLocals* b, u32 n);
+// Needs, takes and drops n bits: their value, or -1 when the input is used up for good.
+i32 ReadBits(BitLocals* b, u32 n);

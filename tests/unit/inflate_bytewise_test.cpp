@@ -129,6 +129,7 @@ class BytewiseTest : public InflateTest {
 
     Seen Decode(bool usePlain, size_t room) {
         Seen s;
+        int live = hostwin::LiveAllocations();
         if (usePlain) {
             PlainDecoder p(sfx.slidingWindow);
             p.room = room;
@@ -145,6 +146,7 @@ class BytewiseTest : public InflateTest {
             s.windowPos = sfx.windowPos;
             s.window.assign(sfx.slidingWindow, sfx.slidingWindow + SLIDING_WINDOW_SIZE);
         }
+        EXPECT_EQ(hostwin::LiveAllocations(), live) << "a decoding table was not freed";
         s.inputCount = sfx.inputCount;
         s.remaining = sfx.localHeader.compressedSize;
         s.lastInputByte = sfx.lastInputByte;
