@@ -8,10 +8,15 @@
 #include "../engine/engine.h"
 #include "inflate.h"
 
-// The byte that the bit input gets once the input buffer is empty: the next byte from the byte
+// Gives the byte source back a cursor and count that a routine kept in locals. lastInputByte only
+// matters once the input runs dry, so the routines leave it alone and it is caught up here.
+void HandBackInput(u8* cursor, i32 count);
+
+// The byte that the bit input gets once its input buffer is empty: the next byte from the byte
 // source, or, for the first end-of-input report of a stream, the last byte again as filler.
-// Returns -1 when the input has already been reported used up: the stream ends there.
-int FetchByteOrFiller();
+// Returns -1 when the input has already been reported used up: the stream ends there. The
+// caller's cursor and count go back to the byte source first, and are taken up again after.
+int FetchByteOrFiller(u8* cursor, i32 count);
 
 #define BITS_LOCALS()                                                                              \
     u32 bitBuf = sfx.bitBuffer;                                                                    \
@@ -19,16 +24,7 @@ int FetchByteOrFiller();
     u8* inPtr = sfx.inputCursor;                                                                   \
     i32 inAvail = sfx.inputCount
 
-// Hands the byte source its cursor and count back. lastInputByte only matters once the input
-// runs dry, so the fast path leaves it alone and it is caught up here.
-#define BITS_SYNC_INPUT()                                                                          \
-    do {                                                                                           \
-        if (inAvail != sfx.inputCount) {                                                           \
-            sfx.lastInputByte = inPtr[-1];                                                         \
-            sfx.inputCursor = inPtr;                                                               \
-            sfx.inputCount = inAvail;                                                              \
-        }                                                                                          \
-    } while (0)
+#define BITS_SYNC_INPUT() HandBackInput(inPtr, inAvail)
 
 #define BITS_STORE()                                                                               \
     do {                                                                                           \
@@ -36,23 +32,26 @@ int FetchByteOrFiller();
         sfx.bitCount = (u16)bitCnt;                                                                \
     } while (0)
 
-// Makes at least n bits available, a whole byte at a time, and jumps to `fail` when the input
-// is used up for good.
+// Stores the next input byte in `byte`: straight from the input buffer while it holds one, else
+// through FetchByteOrFiller; jumps to `fail` when the input is used up for good.
+#define BITS_NEXT_BYTE(byte)                                                                       \
+    if (inAvail > 0) {                                                                             \
+        byte = *inPtr++;                                                                           \
+        inAvail--;                                                                                 \
+    } else {                                                                                       \
+        int got_ = FetchByteOrFiller(inPtr, inAvail);                                              \
+        if (got_ < 0)                                                                              \
+            goto fail;                                                                             \
+        byte = (u32)got_;                                                                          \
+        inPtr = sfx.inputCursor;                                                                   \
+        inAvail = sfx.inputCount;                                                                  \
+    }
+
+// Makes at least n bits available, a whole byte at a time.
 #define BITS_NEED(n)                                                                               \
     while (bitCnt < (u32)(n)) {                                                                    \
         u32 byte_;                                                                                 \
-        if (inAvail > 0) {                                                                         \
-            byte_ = *inPtr++;                                                                      \
-            inAvail--;                                                                             \
-        } else {                                                                                   \
-            BITS_SYNC_INPUT();                                                                     \
-            int got_ = FetchByteOrFiller();                                                        \
-            if (got_ < 0)                                                                          \
-                goto fail;                                                                         \
-            byte_ = (u32)got_;                                                                     \
-            inPtr = sfx.inputCursor;                                                               \
-            inAvail = sfx.inputCount;                                                              \
-        }                                                                                          \
+        BITS_NEXT_BYTE(byte_)                                                                      \
         bitBuf |= byte_ << bitCnt;                                                                 \
         bitCnt += 8;                                                                               \
     }
@@ -64,3 +63,20 @@ int FetchByteOrFiller();
         bitBuf >>= (n);                                                                            \
         bitCnt -= (n);                                                                             \
     } while (0)
+
+// The bit input for the routines outside the block loops, where a call per field costs nothing
+// that shows: the same locals, kept together so that one copy of the code serves every field.
+struct BitLocals {
+    u32 bitBuf;
+    u32 bitCnt;
+    u8* inPtr;
+    i32 inAvail;
+};
+
+#define BIT_LOCALS_INIT                                                                            \
+    { sfx.bitBuffer, sfx.bitCount, sfx.inputCursor, sfx.inputCount }
+
+// Makes n bits available: 0, or -1 when the input is used up for good.
+int NeedBits(BitLocals* b, u32 n);
+// Needs, takes and drops n bits: their value, or -1 when the input is used up for good.
+i32 ReadBits(BitLocals* b, u32 n);

@@ -78,21 +78,20 @@ static inline void CopyWindowStretch(u8* destination, const u8* source, u32 n) {
             spec += short_;                                                                        \
         while (held < n_) {                                                                        \
             u32 byte_;                                                                             \
-            if (inAvail > 0) {                                                                     \
-                byte_ = *inPtr++;                                                                  \
-                inAvail--;                                                                         \
-            } else {                                                                               \
-                BITS_SYNC_INPUT();                                                                 \
-                int got_ = FetchByteOrFiller();                                                    \
-                if (got_ < 0)                                                                      \
-                    goto fail;                                                                     \
-                byte_ = (u32)got_;                                                                 \
-                inPtr = sfx.inputCursor;                                                           \
-                inAvail = sfx.inputCount;                                                          \
-            }                                                                                      \
+            BITS_NEXT_BYTE(byte_)                                                                  \
             hold |= (unsigned long long)byte_ << held;                                             \
             held += 8;                                                                             \
         }                                                                                          \
+    } while (0)
+
+// A drain may end the run (a write error, a confirmed abort) and never come back, so the byte
+// source is first given the position that byte-at-a-time fetching would have reached.
+#define CODES_DRAIN()                                                                              \
+    do {                                                                                           \
+        HandBackInput(inPtr - ((held - spec) >> 3), inAvail + (i32)((held - spec) >> 3));          \
+        if (DrainWindow(SLIDING_WINDOW_SIZE))                                                      \
+            goto fail;                                                                             \
+        pos = 0;                                                                                   \
     } while (0)
 
 // In the fast loop at least 56 bits are held at the start of each symbol and a symbol takes at
@@ -127,11 +126,8 @@ static inline void CopyWindowStretch(u8* destination, const u8* source, u32 n) {
     CODES_DROP(entry->bits);                                                                       \
     if (op == ENTRY_LITERAL) {                                                                     \
         window[pos++] = (u8)entry->value.base;                                                     \
-        if (pos == SLIDING_WINDOW_SIZE) {                                                          \
-            if (DrainWindow(SLIDING_WINDOW_SIZE))                                                  \
-                goto fail;                                                                         \
-            pos = 0;                                                                               \
-        }                                                                                          \
+        if (pos == SLIDING_WINDOW_SIZE)                                                            \
+            CODES_DRAIN();                                                                         \
         continue;                                                                                  \
     }                                                                                              \
     if (op == ENTRY_END_OF_BLOCK)                                                                  \
@@ -160,11 +156,8 @@ static inline void CopyWindowStretch(u8* destination, const u8* source, u32 n) {
         CopyWindowStretch(window + pos, window + source, run);                                     \
         pos += run;                                                                                \
         source = (source + run) & (SLIDING_WINDOW_SIZE - 1);                                       \
-        if (pos == SLIDING_WINDOW_SIZE) {                                                          \
-            if (DrainWindow(SLIDING_WINDOW_SIZE))                                                  \
-                goto fail;                                                                         \
-            pos = 0;                                                                               \
-        }                                                                                          \
+        if (pos == SLIDING_WINDOW_SIZE)                                                            \
+            CODES_DRAIN();                                                                         \
     }
 
 int DecodeBlockCodes(DecodeEntry* literalTable, DecodeEntry* distanceTable, int literalBits,

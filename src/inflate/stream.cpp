@@ -2,7 +2,16 @@
 // that moves the sliding window's bytes on to the output sink.
 #include "bitinput.h"
 
-int FetchByteOrFiller() {
+void HandBackInput(u8* cursor, i32 count) {
+    if (count != sfx.inputCount) {
+        sfx.lastInputByte = cursor[-1];
+        sfx.inputCursor = cursor;
+        sfx.inputCount = count;
+    }
+}
+
+int FetchByteOrFiller(u8* cursor, i32 count) {
+    HandBackInput(cursor, count);
     if (FetchInputByte(&sfx.lastInputByte))
         return sfx.lastInputByte;
     // The first report of the end counts as a byte (the last one again): a valid stream's
@@ -11,6 +20,32 @@ int FetchByteOrFiller() {
         return -1;
     sfx.inputEndReported = 1;
     return sfx.lastInputByte;
+}
+
+int NeedBits(BitLocals* b, u32 n) {
+    u32 bitBuf = b->bitBuf;
+    u32 bitCnt = b->bitCnt;
+    u8* inPtr = b->inPtr;
+    i32 inAvail = b->inAvail;
+    int result = -1;
+    BITS_NEED(n);
+    result = 0;
+fail:
+    // After a failure only the byte source's side counts: the caller drops the bits.
+    b->bitBuf = bitBuf;
+    b->bitCnt = bitCnt;
+    b->inPtr = inPtr;
+    b->inAvail = inAvail;
+    return result;
+}
+
+i32 ReadBits(BitLocals* b, u32 n) {
+    if (NeedBits(b, n))
+        return -1;
+    i32 value = (i32)(b->bitBuf & BIT_MASKS[n]);
+    b->bitBuf >>= n;
+    b->bitCnt -= n;
+    return value;
 }
 
 int InflateStream() {
@@ -28,16 +63,15 @@ int InflateStream() {
 }
 
 int InflateBlock(int* lastBlock) {
-    BITS_LOCALS();
-    u32 type;
-    BITS_NEED(1);
-    *lastBlock = BITS_TAKE(1);
-    BITS_DROP(1);
-    BITS_NEED(2);
-    type = BITS_TAKE(2);
-    BITS_DROP(2);
-    BITS_STORE();
-    BITS_SYNC_INPUT();
+    BitLocals b = BIT_LOCALS_INIT;
+    i32 last = ReadBits(&b, 1);
+    i32 type = last < 0 ? -1 : ReadBits(&b, 2);
+    HandBackInput(b.inPtr, b.inAvail);
+    if (type < 0)
+        return INFLATE_BAD_DATA;
+    *lastBlock = last;
+    sfx.bitBuffer = b.bitBuf;
+    sfx.bitCount = (u16)b.bitCnt;
     switch (type) {
     case 0:
         return InflateStoredBlock();
@@ -48,8 +82,6 @@ int InflateBlock(int* lastBlock) {
     default:
         return INFLATE_BAD_FORMAT;
     }
-fail:
-    return INFLATE_BAD_DATA;
 }
 
 int InflateStoredBlock() {
