@@ -57,7 +57,7 @@ static inline void CopyWindowStretch(u8* destination, const u8* source, u32 n) {
 
 // The block loop reads ahead: while the input buffer holds 8 bytes or more it tops the bit
 // buffer up to at least 56 bits with one load, enough for a whole literal or match. It also
-// keeps `spec`, the bit count that fetching one byte at a time, only when a step needs more
+// keeps `exact`, the bit count that fetching one byte at a time, only when a step needs more
 // bits than are held, would have, and hands back the whole bytes it read beyond that when the
 // block ends. The byte source thus sees the same fetches, refills and end-of-input reports as
 // with byte-by-byte input, and the bit state carried into the next block is the same.
@@ -67,15 +67,15 @@ static inline void CopyWindowStretch(u8* destination, const u8* source, u32 n) {
         u32 d_ = (n);                                                                              \
         hold >>= d_;                                                                               \
         held -= d_;                                                                                \
-        spec -= d_;                                                                                \
+        exact -= d_;                                                                                \
     } while (0)
 
 #define CODES_NEED(n)                                                                              \
     do {                                                                                           \
         u32 n_ = (n);                                                                              \
-        i32 short_ = ((i32)n_ - (i32)spec + 7) & ~7;                                               \
+        i32 short_ = ((i32)n_ - (i32)exact + 7) & ~7;                                               \
         if (short_ > 0)                                                                            \
-            spec += short_;                                                                        \
+            exact += short_;                                                                        \
         while (held < n_) {                                                                        \
             u32 byte_;                                                                             \
             BITS_NEXT_BYTE(byte_)                                                                  \
@@ -88,7 +88,7 @@ static inline void CopyWindowStretch(u8* destination, const u8* source, u32 n) {
 // source is first given the position that byte-at-a-time fetching would have reached.
 #define CODES_DRAIN()                                                                              \
     do {                                                                                           \
-        HandBackInput(inPtr - ((held - spec) >> 3), inAvail + (i32)((held - spec) >> 3));          \
+        HandBackInput(inPtr - ((held - exact) >> 3), inAvail + (i32)((held - exact) >> 3));          \
         if (DrainWindow(SLIDING_WINDOW_SIZE))                                                      \
             goto fail;                                                                             \
         pos = 0;                                                                                   \
@@ -99,9 +99,9 @@ static inline void CopyWindowStretch(u8* destination, const u8* source, u32 n) {
 // the byte-at-a-time count needs keeping.
 #define CODES_NEED_HELD(n)                                                                         \
     do {                                                                                           \
-        i32 short_ = ((i32)(n) - (i32)spec + 7) & ~7;                                              \
+        i32 short_ = ((i32)(n) - (i32)exact + 7) & ~7;                                              \
         if (short_ > 0)                                                                            \
-            spec += short_;                                                                        \
+            exact += short_;                                                                        \
     } while (0)
 
 // Walks from a slot into its sub-tables until it reaches a leaf.
@@ -166,7 +166,7 @@ int DecodeBlockCodes(DecodeEntry* literalTable, DecodeEntry* distanceTable, int 
     i32 inAvail = sfx.inputCount;
     unsigned long long hold = sfx.bitBuffer;
     u32 held = sfx.bitCount;
-    u32 spec = held;
+    u32 exact = held;
     u32 pos = sfx.windowPos;
     u8* const window = sfx.slidingWindow;
     const u32 literalMask = BIT_MASKS[literalBits];
@@ -190,14 +190,14 @@ int DecodeBlockCodes(DecodeEntry* literalTable, DecodeEntry* distanceTable, int 
         CODES_SYMBOL(CODES_NEED)
     }
 done:
-    sfx.bitBuffer = (u32)hold & ((1u << spec) - 1);
-    sfx.bitCount = (u16)spec;
+    sfx.bitBuffer = (u32)hold & ((1u << exact) - 1);
+    sfx.bitCount = (u16)exact;
     sfx.windowPos = (u16)pos;
     result = INFLATE_OK;
 fail:
     // Hand back the bytes read ahead. When the input ran out inside a step, that step's count
     // is already ahead of what is held and nothing was read ahead.
-    extra = held > spec ? (held - spec) >> 3 : 0;
+    extra = held > exact ? (held - exact) >> 3 : 0;
     inPtr -= extra;
     inAvail += extra;
     BITS_SYNC_INPUT();
