@@ -307,6 +307,7 @@ int SkipEndRecord();
 // ---------------------------------------------------------------------------------------------
 // Member extraction
 
+int IsFolderMemberName(const char* name);
 void ProcessMember();
 void ExtractMemberData();
 void CreateOutputFile();

@@ -19,11 +19,6 @@ void SeekForward(u32 count) {
     }
 }
 
-int IsFolderMemberName(const char* name) {
-    const char* last = FindLastCharStart(name);
-    return last != 0 && !IsDoubleByteChar(last) && IsPathSeparator(*last);
-}
-
 int IsLeapYear(int year) {
     return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
@@ -39,6 +34,12 @@ int DaysInMonth(int month, int year) {
 }
 
 } // namespace
+
+// A name whose last character is a separator (a single-byte one) names a folder.
+int IsFolderMemberName(const char* name) {
+    const char* last = FindLastCharStart(name);
+    return last != 0 && !IsDoubleByteChar(last) && IsPathSeparator((u8)*last);
+}
 
 void ProcessMember() {
     if ((int)_lread(sfx.archiveFile, &sfx.localHeader, sizeof sfx.localHeader) !=

@@ -1,7 +1,6 @@
 // Target paths: joining the unzip folder and a member name, keeping every member inside that
 // folder, creating the folders on the way, and asking before an existing file is replaced.
 #include "engine.h"
-#include "../startup/package.h"
 
 namespace {
 
@@ -10,11 +9,6 @@ enum { MAX_JOINED_PATH = MAX_TARGET_PATH + 1 }; // the joined text and its NUL
 [[noreturn]] void FailWithText(int message, const char* text) {
     wsprintfA(sfx.scratchMessage, GetMessageText(message), text);
     FatalError(sfx.scratchMessage);
-}
-
-int IsFolderName(const char* name) {
-    const char* last = FindLastCharStart(name);
-    return last != 0 && !IsDoubleByteChar(last) && IsPathSeparator(*last);
 }
 
 int StartsWithDrive(const char* path) {
@@ -92,7 +86,7 @@ int IsValidDrive(const char* path) {
 int CreateTargetFolders() {
     char folderPath[PATH_BUFFER_SIZE];
     char* path = sfx.memberName;
-    if (IsFolderName(sfx.memberName)) {
+    if (IsFolderMemberName(sfx.memberName)) {
         if (IsNameOutsideFolder(sfx.memberName)) {
             FailWithText(MSG_CREATE_FOLDER_FAILED, sfx.memberName);
         }
@@ -147,12 +141,8 @@ int ConfirmOverwrite() {
     }
     if (sfx.meterVisible) {
         // The prompt halts the run: the meter shows how far it got first.
-        if (sfxConfig.totalSize != 0) {
-            SendDlgItemMessageA(sfx.mainDialog, IDC_METER, MTM_SETPOS,
-                                ComputeMeterPercent(sfx.bytesWritten, sfxConfig.totalSize), 0);
-        }
-        InvalidateRect(GetDlgItem(sfx.mainDialog, IDC_METER), 0, FALSE);
-        UpdateWindow(sfx.mainDialog);
+        SendMeterPercent();
+        RepaintMeter();
     }
     lstrcpyA(sfx.targetPathCopy, sfx.memberName);
     wsprintfA(sfx.scratchMessage, GetMessageText(MSG_ASK_OVERWRITE), sfx.targetPathCopy);
