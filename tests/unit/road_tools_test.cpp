@@ -77,16 +77,23 @@ class ToolArchiveTest : public RoadTest {
         sfxtest::WriteHostFile(source + "/" + relative, bytes);
     }
 
+    // What unzip makes of the archive, in a fresh folder ("" when it fails).
+    std::string UnzipReference(const std::string& archive, const char* password) {
+        std::string reference = work + "/reference";
+        std::filesystem::remove_all(reference);
+        std::string pw = password ? std::string(" -P ") + password : "";
+        int status = Shell(std::string(TOOL_ZONE) + " unzip -qq -o" + pw + " " + Quote(archive) +
+                           " -d " + Quote(reference));
+        EXPECT_EQ(status, 0) << archive;
+        return status == 0 ? reference : std::string();
+    }
+
     // Extracts the archive with the engine (raw zip bytes, archive start 0) and with unzip, and
     // compares every file's bytes and time, and every folder.
     void CompareWithUnzip(const std::string& archive, const char* password = nullptr) {
         SCOPED_TRACE(archive);
-        std::string reference = work + "/reference";
-        std::filesystem::remove_all(reference);
-        std::string pw = password ? std::string(" -P ") + password : "";
-        ASSERT_EQ(Shell(std::string(TOOL_ZONE) + " unzip -qq -o" + pw + " " + Quote(archive) +
-                        " -d " + Quote(reference)),
-                  0);
+        std::string reference = UnzipReference(archive, password);
+        ASSERT_FALSE(reference.empty());
         std::filesystem::remove_all(Out(""));
         static char held[64];
         if (password) {
@@ -150,12 +157,8 @@ class ToolArchiveTest : public RoadTest {
 
     void ExpectStreamedCrcFailure(const std::string& archive, const char* password) {
         SCOPED_TRACE(archive);
-        std::string reference = work + "/reference";
-        std::filesystem::remove_all(reference);
-        std::string pw = password ? std::string(" -P ") + password : "";
-        ASSERT_EQ(Shell(std::string(TOOL_ZONE) + " unzip -qq -o" + pw + " " + Quote(archive) +
-                        " -d " + Quote(reference)),
-                  0);
+        std::string reference = UnzipReference(archive, password);
+        ASSERT_FALSE(reference.empty());
         std::filesystem::remove_all(Out(""));
         ResetPlatform();
         static char held[64];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "road_zip.h"
 #include "ui/ui.h"
 
 namespace sfxtest {
@@ -20,61 +21,12 @@ struct ZipMember {
     std::string data;
 };
 
-inline void PutLe(std::string& out, u32 value, int bytes) {
-    for (int i = 0; i < bytes; i++) {
-        out.push_back((char)((value >> (8 * i)) & 0xFF));
-    }
-}
-
 inline std::string MakeStoredZip(const std::vector<ZipMember>& members) {
-    std::string archive, central;
-    const u16 dosTime = (12 << 11) | (30 << 5);               // 12:30:00
-    const u16 dosDate = ((2020 - 1980) << 9) | (5 << 5) | 17; // 2020-05-17
+    std::vector<roadtest::ZipEntry> entries;
     for (const auto& m : members) {
-        u32 crc = (u32)crc32(0, (const Bytef*)m.data.data(), (uInt)m.data.size());
-        u32 offset = (u32)archive.size();
-        archive += "PK\3\4";
-        PutLe(archive, 10, 2);
-        PutLe(archive, 0, 2);
-        PutLe(archive, 0, 2);
-        PutLe(archive, dosTime, 2);
-        PutLe(archive, dosDate, 2);
-        PutLe(archive, crc, 4);
-        PutLe(archive, (u32)m.data.size(), 4);
-        PutLe(archive, (u32)m.data.size(), 4);
-        PutLe(archive, (u32)m.name.size(), 2);
-        PutLe(archive, 0, 2);
-        archive += m.name + m.data;
-        central += "PK\1\2";
-        PutLe(central, 20, 2);
-        PutLe(central, 10, 2);
-        PutLe(central, 0, 2);
-        PutLe(central, 0, 2);
-        PutLe(central, dosTime, 2);
-        PutLe(central, dosDate, 2);
-        PutLe(central, crc, 4);
-        PutLe(central, (u32)m.data.size(), 4);
-        PutLe(central, (u32)m.data.size(), 4);
-        PutLe(central, (u32)m.name.size(), 2);
-        PutLe(central, 0, 2);
-        PutLe(central, 0, 2);
-        PutLe(central, 0, 2);
-        PutLe(central, 0, 2);
-        PutLe(central, 0, 4);
-        PutLe(central, offset, 4);
-        central += m.name;
+        entries.emplace_back(m.name, m.data);
     }
-    u32 centralOffset = (u32)archive.size();
-    archive += central;
-    archive += "PK\5\6";
-    PutLe(archive, 0, 2);
-    PutLe(archive, 0, 2);
-    PutLe(archive, (u32)members.size(), 2);
-    PutLe(archive, (u32)members.size(), 2);
-    PutLe(archive, (u32)central.size(), 4);
-    PutLe(archive, centralOffset, 4);
-    PutLe(archive, 0, 2);
-    return archive;
+    return roadtest::BuildZip(entries);
 }
 
 class MainDialogTest : public EngineTest {
