@@ -1,6 +1,7 @@
 // The archive file and spanned sets: disk labels, the two disk prompts, the archive file's
 // name on a disk, skipping across disks, and whole runs over sets of simulated disks.
 #include "road_zip.h"
+#include "support/sfxpack.h"
 
 using namespace roadtest;
 using sfxtest::RunGuarded;
@@ -134,6 +135,53 @@ TEST_F(SpannedTest, ExtractsAcrossDisksWithCutDataSignaturesAndHeaders) {
     }
     EXPECT_EQ(sfx.currentDisk, 4);
     EXPECT_EQ(hostwin::OpenHandleCount(), 1);
+}
+
+// A spanned set as the packaging tool writes it, with ".ZIP" and with ".EXE" archive files:
+// a run finds every member across the disks, asking for each disk in turn.
+TEST_F(SpannedTest, SetsWrittenByThePackagerExtract) {
+    for (u32 exeNames : {0u, (u32)SFXF_SPANNED_EXE_NAMES}) {
+        SCOPED_TRACE(exeNames);
+        TearDown();
+        SetUp();
+        sfxpack::Options options;
+        options.flags = SFXF_SPANNED | exeNames;
+        options.text = {"C:\\out", "", "", "", "spanned"};
+        options.diskSizes = {700, 900};
+        std::vector<sfxpack::Member> members(3);
+        members[0].name = "a.bin";
+        for (int i = 0; i < 5000; ++i) {
+            members[0].data.push_back((uint8_t)(i * i + (i >> 5)));
+        }
+        members[1].name = "docs/";
+        members[2].name = "docs/b.txt";
+        members[2].data = sfxpack::Bytes(3000, 'b');
+        members[2].method = 0;
+        const std::string stub = std::string(SFX_BINARY_DIR) + "/tests/support/teststub32.exe";
+        std::vector<sfxpack::Disk> set = sfxpack::BuildSpannedSet(
+            sfxpack::ReadFileBytes(stub), sfxpack::MakeArchive(members, options), options,
+            "SETUP.EXE");
+        ASSERT_GE(set.size(), 3u);
+        sfxpack::WriteSpannedSet(Host("set"), set);
+        disks.clear();
+        for (size_t d = 1; d <= set.size(); ++d) {
+            disks.push_back(Host("set/disk" + std::to_string(d)));
+        }
+        sfxpack::Config config = sfxpack::ReadConfig(sfxpack::ReadFileBytes(disks[0] + "/SETUP.EXE"));
+        sfxConfig.archiveStart = config.archiveStart;
+        lstrcpyA(sfx.ownPath, "A:\\SETUP.EXE");
+        sfx.spannedExeNames = exeNames ? 1 : 0;
+        Insert(1);
+        SwapDisksOnPrompt();
+        EXPECT_EQ(Run(), 0) << ::testing::PrintToString(BoxTexts());
+        std::vector<std::string> prompts;
+        for (size_t d = 2; d <= set.size(); ++d) {
+            prompts.push_back(InsertDisk((int)d));
+        }
+        EXPECT_EQ(BoxTexts(), prompts);
+        EXPECT_EQ(OutFile("a.bin"), std::string(members[0].data.begin(), members[0].data.end()));
+        EXPECT_EQ(OutFile("docs/b.txt"), std::string(3000, 'b'));
+    }
 }
 
 TEST_F(SpannedTest, DataEndingExactlyAtADisksEndAndJunkBetweenRecords) {
