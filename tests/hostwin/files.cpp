@@ -23,6 +23,9 @@ namespace {
 struct WinPath {
     std::string root; // "C:" or "\\srv\share"
     std::vector<std::string> parts;
+    bool endsInSeparator = false; // names a folder only by its separator: lookups fail
+    bool invalid = false;         // a name no file can have ("..." before a separator)
+    bool device = false;          // the last name is a device's (NUL, COM1, ...)
 };
 
 struct OpenFile {
@@ -62,32 +65,76 @@ bool IsSep(char c) {
     return c == '\\' || c == '/';
 }
 
-// Windows drops trailing dots and blanks from each name, so "a." and "a" are the same file and
-// a name made only of dots beyond ".." means the folder itself.
-std::string TrimComponent(const std::string& name) {
-    size_t end = name.size();
-    while (end > 0 && (name[end - 1] == '.' || name[end - 1] == ' '))
-        end--;
-    return name.substr(0, end);
+// Splits at separators by characters of the code page: a trail byte 0x5C is no separator.
+std::vector<std::string> SplitComponents(const std::string& text, bool& endsInSeparator) {
+    std::vector<std::string> parts(1);
+    endsInSeparator = false;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (IsLeadByte((unsigned char)text[i]) && i + 1 < text.size()) {
+            parts.back() += text.substr(i, 2);
+            i++;
+            endsInSeparator = false;
+        } else if (IsSep(text[i])) {
+            parts.emplace_back();
+            endsInSeparator = true;
+        } else {
+            parts.back() += text[i];
+            endsInSeparator = false;
+        }
+    }
+    return parts;
 }
 
+// Windows opens a device for a last name whose part before its first '.' or ':', without the
+// blanks at its end, is one of these (in any case), whatever folder precedes it.
+bool IsDeviceName(const std::string& name) {
+    size_t stem = 0;
+    while (stem < name.size() && name[stem] != '.' && name[stem] != ':')
+        stem += IsLeadByte((unsigned char)name[stem]) ? 2 : 1;
+    std::string base = LowerAscii(name.substr(0, std::min(stem, name.size())));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    static const char* const devices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+    for (const char* device : devices)
+        if (base == device)
+            return true;
+    return base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+// Windows' normalisation of the names after the root: "." goes, ".." takes the name before
+// it away (never the root), a name followed by a separator loses one period at its end, and
+// only the last name loses all the periods and blanks at its end.
 void AppendComponents(WinPath& path, const std::string& rest) {
-    size_t i = 0;
-    while (i <= rest.size()) {
-        size_t j = i;
-        while (j < rest.size() && !IsSep(rest[j]))
-            j++;
-        std::string part = rest.substr(i, j - i);
+    bool endsInSeparator;
+    std::vector<std::string> parts = SplitComponents(rest, endsInSeparator);
+    for (size_t i = 0; i < parts.size(); i++) {
+        std::string part = parts[i];
+        bool last = i + 1 == parts.size();
+        if (part.empty() || part == ".")
+            continue;
         if (part == "..") {
             if (!path.parts.empty())
                 path.parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            std::string trimmed = TrimComponent(part);
-            if (!trimmed.empty())
-                path.parts.push_back(trimmed);
+            continue;
         }
-        i = j + 1;
+        if (!last) {
+            if (part.back() == '.')
+                part.pop_back();
+        } else {
+            while (!part.empty() && (part.back() == '.' || part.back() == ' '))
+                part.pop_back();
+            if (part.empty()) {
+                endsInSeparator = true;
+                continue;
+            }
+        }
+        // What is left of "..." before a separator is a name that no file system holds.
+        if (part == "." || part == "..")
+            path.invalid = true;
+        path.parts.push_back(part);
     }
+    path.endsInSeparator = endsInSeparator;
 }
 
 bool ParseWindowsPath(const std::string& path, WinPath& out) {
@@ -95,22 +142,15 @@ bool ParseWindowsPath(const std::string& path, WinPath& out) {
         return false;
     out = WinPath();
     if (path.size() >= 2 && IsSep(path[0]) && IsSep(path[1])) {
-        size_t i = 2;
-        size_t j = i;
-        while (j < path.size() && !IsSep(path[j]))
-            j++;
-        std::string server = path.substr(i, j - i);
-        if (j >= path.size())
+        bool unused;
+        std::vector<std::string> parts = SplitComponents(path.substr(2), unused);
+        if (parts.size() < 2 || parts[0].empty() || parts[1].empty())
             return false;
-        size_t k = j + 1;
-        while (k < path.size() && !IsSep(path[k]))
-            k++;
-        std::string share = path.substr(j + 1, k - j - 1);
-        if (server.empty() || share.empty())
-            return false;
-        out.root = "\\\\" + server + "\\" + share;
-        if (k < path.size())
-            AppendComponents(out, path.substr(k + 1));
+        out.root = "\\\\" + parts[0] + "\\" + parts[1];
+        size_t restStart = 2 + parts[0].size() + 1 + parts[1].size() + 1;
+        if (restStart <= path.size())
+            AppendComponents(out, path.substr(restStart));
+        // Device names are a matter of drive paths only.
         return true;
     }
     unsigned char c0 = (unsigned char)path[0];
@@ -126,15 +166,16 @@ bool ParseWindowsPath(const std::string& path, WinPath& out) {
                 out.parts = fs.current.parts;
             AppendComponents(out, path.substr(2));
         }
-        return true;
-    }
-    out.root = fs.current.root;
-    if (IsSep(path[0])) {
-        AppendComponents(out, path.substr(1));
     } else {
-        out.parts = fs.current.parts;
-        AppendComponents(out, path);
+        out.root = fs.current.root;
+        if (IsSep(path[0])) {
+            AppendComponents(out, path.substr(1));
+        } else {
+            out.parts = fs.current.parts;
+            AppendComponents(out, path);
+        }
     }
+    out.device = !out.endsInSeparator && !out.parts.empty() && IsDeviceName(out.parts.back());
     return true;
 }
 
@@ -186,7 +227,7 @@ std::string ResolveName(const std::string& dir, const std::string& name) {
 }
 
 bool MapPath(const WinPath& path, std::string& host) {
-    if (!RootHostFolder(path.root, host))
+    if (path.invalid || path.device || !RootHostFolder(path.root, host))
         return false;
     for (const std::string& part : path.parts)
         host += "/" + ResolveName(host, part);
@@ -200,6 +241,34 @@ bool MapWindowsPath(LPCSTR path, std::string& host) {
         return false;
     }
     return true;
+}
+
+HFILE AddOpen(int fd, const std::string& hostPath);
+
+bool NamesDevice(LPCSTR path) {
+    WinPath parsed;
+    return path && ParseWindowsPath(path, parsed) && parsed.device;
+}
+
+// The tests run as root, who may write anywhere; the stand-in refuses writes as Windows does
+// for an ordinary user: no file without its owner's write permission is replaced or opened for
+// writing, and nothing is created in a folder without it.
+bool WriteRefused(const std::string& hostPath) {
+    struct stat st;
+    if (stat(hostPath.c_str(), &st) == 0)
+        return !(st.st_mode & S_IWUSR);
+    std::string folder = hostPath.substr(0, hostPath.rfind('/'));
+    return stat(folder.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
+// A device opens as a sink: writes go nowhere and succeed, reads find nothing.
+HFILE OpenDevice() {
+    int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(ERROR_FILE_NOT_FOUND);
+        return HFILE_ERROR;
+    }
+    return AddOpen(fd, std::string());
 }
 
 // Root letter of "X:\", "X:" or a null root (the current folder's drive).
@@ -283,7 +352,7 @@ UINT ReadAhead(OpenFile* file, char* buffer, UINT size) {
 
 HFILE AddOpen(int fd, const std::string& hostPath) {
     HFILE handle = fs.nextHandle++;
-    fs.open[handle] = OpenFile{fd, hostPath};
+    fs.open[handle] = OpenFile{fd, hostPath, {}, {}};
     return handle;
 }
 
@@ -417,11 +486,17 @@ void SetWriteCoalescing(bool on) {
 extern "C" {
 
 HFILE WINAPI _lopen(LPCSTR lpPathName, int iReadWrite) {
+    if (NamesDevice(lpPathName))
+        return OpenDevice();
     std::string host;
     if (!MapWindowsPath(lpPathName, host))
         return HFILE_ERROR;
     int access = iReadWrite & 3;
     int flags = access == OF_WRITE ? O_WRONLY : access == OF_READWRITE ? O_RDWR : O_RDONLY;
+    if (flags != O_RDONLY && Exists(host) && WriteRefused(host)) {
+        SetError(ERROR_ACCESS_DENIED);
+        return HFILE_ERROR;
+    }
     int fd = open(host.c_str(), flags | O_CLOEXEC);
     if (fd < 0) {
         SetError(ERROR_FILE_NOT_FOUND);
@@ -437,11 +512,18 @@ HFILE WINAPI _lopen(LPCSTR lpPathName, int iReadWrite) {
 }
 
 HFILE WINAPI _lcreat(LPCSTR lpPathName, int iAttribute) {
+    if (NamesDevice(lpPathName))
+        return OpenDevice();
+    WinPath parsed;
     std::string host;
+    if (lpPathName && ParseWindowsPath(lpPathName, parsed) && parsed.endsInSeparator) {
+        SetError(ERROR_PATH_NOT_FOUND); // a folder's name, not a file's
+        return HFILE_ERROR;
+    }
     if (!MapWindowsPath(lpPathName, host))
         return HFILE_ERROR;
     struct stat st;
-    if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if ((stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) || WriteRefused(host)) {
         SetError(ERROR_ACCESS_DENIED);
         return HFILE_ERROR;
     }
@@ -572,20 +654,27 @@ HFILE WINAPI _lclose(HFILE hFile) {
 
 HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     WinPath parsed;
-    if (!lpFileName || !*lpFileName || IsSep(lpFileName[lstrlenA(lpFileName) - 1]) ||
-        !ParseWindowsPath(lpFileName, parsed) || parsed.parts.empty()) {
+    // A path that ends in a separator names no entry to find.
+    if (!lpFileName || !ParseWindowsPath(lpFileName, parsed) || parsed.endsInSeparator ||
+        parsed.parts.empty()) {
         SetError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     std::string pattern = parsed.parts.back();
     parsed.parts.pop_back();
+    bool device = parsed.device;
+    parsed.device = false;
     std::string dir;
-    if (!MapPath(parsed, dir)) {
+    if (!device && !MapPath(parsed, dir)) {
         SetError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     std::string name;
-    if (pattern.find_first_of("*?") == std::string::npos) {
+    struct stat st {};
+    if (device) {
+        // A device is found wherever it is asked for, as a plain entry of its own name.
+        name = pattern;
+    } else if (pattern.find_first_of("*?") == std::string::npos) {
         name = ResolveName(dir, pattern);
         if (!Exists(dir + "/" + name))
             name.clear();
@@ -598,14 +687,13 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
         }
         closedir(d);
     }
-    struct stat st;
-    if (name.empty() || stat((dir + "/" + name).c_str(), &st) != 0) {
+    if (name.empty() || (!device && stat((dir + "/" + name).c_str(), &st) != 0)) {
         SetError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     WIN32_FIND_DATAA data{};
     data.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if (!(st.st_mode & S_IWUSR))
+    if (!device && !(st.st_mode & S_IWUSR))
         data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
     data.ftCreationTime = FromTimespec(st.st_mtim);
     data.ftLastAccessTime = FromTimespec(st.st_atim);
@@ -632,9 +720,17 @@ BOOL WINAPI FindClose(HANDLE hFindFile) {
 }
 
 BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+    if (NamesDevice(lpPathName)) {
+        SetError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     std::string host;
     if (!MapWindowsPath(lpPathName, host))
         return FALSE;
+    if (!Exists(host) && WriteRefused(host)) {
+        SetError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     if (mkdir(host.c_str(), 0777) != 0) {
         SetError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ERROR_PATH_NOT_FOUND);
         return FALSE;
@@ -755,6 +851,8 @@ BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime,
         return FALSE;
     }
     FlushPending(file);
+    if (file->hostPath.empty())
+        return TRUE; // a device keeps no times
     hostwin::FileTimes& t = fs.times[file->hostPath];
     t.set = true;
     if (lpCreationTime)

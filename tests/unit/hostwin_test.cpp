@@ -75,6 +75,94 @@ TEST_F(HostwinTest, MapsDriveRelativeUncAndCaseInsensitivePaths) {
         EXPECT_EQ(hostwin::HostPath(c.windows), c.host) << c.windows;
 }
 
+// Windows' normalisation, which the engine meets with member names: "." and ".." resolve, a
+// name before a separator loses one period at its end, only the last name loses all its
+// trailing periods and blanks, and a last name of a device names the device, in any folder.
+TEST_F(HostwinTest, PathsAreNormalisedAsWindowsDoes) {
+    fs::create_directories(root + "/c/Out/Sub");
+    hostwin::MapUnc("srv\\share", root + "/unc");
+    const std::string out = root + "/c/Out";
+    struct Case {
+        const char* windows;
+        std::string host; // "" when the path maps to no file
+    } cases[] = {
+        {"C:\\out\\.\\sub\\.", out + "/Sub"},
+        {"C:\\out\\a.\\x", out + "/a/x"},
+        {"C:\\out\\a .\\x", out + "/a /x"},
+        {"C:\\out\\a \\x", out + "/a /x"},
+        {"C:\\out\\b..\\x", out + "/b./x"},
+        {"C:\\out\\x. . ", out + "/x"},
+        {"C:\\out\\sub\\...", out + "/Sub"},
+        {"C:\\out\\...\\x", ""},
+        {"C:\\out\\nul.txt", ""},
+        {"C:\\out\\Com1", ""},
+        {"C:\\out\\lpt9.log\\x", out + "/lpt9.log/x"},
+        {"C:\\out\\com0", out + "/com0"},
+        {"\\\\srv\\share\\nul", root + "/unc/nul"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hostwin::HostPath(c.windows), c.host) << c.windows;
+
+    // A lookup of a path that ends in a separator, or of a drive's root, finds nothing.
+    WIN32_FIND_DATAA data;
+    EXPECT_EQ(FindFirstFileA("C:\\out\\", &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FindFirstFileA("C:\\.", &data), INVALID_HANDLE_VALUE);
+    HANDLE found = FindFirstFileA("C:\\out\\sub\\.", &data);
+    ASSERT_NE(found, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(data.cFileName, "Sub");
+    FindClose(found);
+}
+
+TEST_F(HostwinTest, DeviceNamesOpenDevices) {
+    // Found wherever they are asked for; opened, they take every write and keep nothing.
+    WIN32_FIND_DATAA data;
+    HANDLE found = FindFirstFileA("C:\\missing\\AUX .txt", &data);
+    ASSERT_NE(found, INVALID_HANDLE_VALUE);
+    FindClose(found);
+    for (const char* name : {"C:\\nul.txt", "C:\\Con", "C:\\com1.log", "C:\\conout$", "C:\\prn."}) {
+        SCOPED_TRACE(name);
+        HFILE device = _lcreat(name, 0);
+        ASSERT_NE(device, HFILE_ERROR);
+        EXPECT_EQ(_lwrite(device, "data", 4), 4u);
+        EXPECT_EQ(_lclose(device), 0);
+        EXPECT_FALSE(CreateDirectoryA(name, nullptr));
+    }
+    EXPECT_TRUE(fs::is_empty(root + "/c"));
+}
+
+// Names are split at separators by characters: in code page 932 a trail byte 0x5C belongs to
+// its character.
+TEST_F(HostwinTest, PathsAreWalkedByCharacters) {
+    const char name[] = "C:\\\x83\x5C.txt";
+    EXPECT_EQ(_lcreat(name, 0), HFILE_ERROR); // single-byte: folder "\x83" is missing
+    hostwin::SetCodePage(932);
+    HFILE file = _lcreat(name, 0);
+    ASSERT_NE(file, HFILE_ERROR);
+    _lclose(file);
+    EXPECT_TRUE(fs::is_regular_file(root + "/c/\x83\x5C.txt"));
+    EXPECT_EQ(hostwin::HostPath("C:\\\x83\x5C\\x"), root + "/c/\x83\x5C/x");
+}
+
+// The tests run as root; the stand-in still refuses writes that an ordinary user would be
+// refused, so that read-only targets can be tested.
+TEST_F(HostwinTest, ReadOnlyFilesAndFoldersRefuseWrites) {
+    Write("c/ro.txt", "keep");
+    fs::permissions(root + "/c/ro.txt", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_EQ(_lcreat("C:\\ro.txt", 0), HFILE_ERROR);
+    EXPECT_EQ(_lopen("C:\\ro.txt", OF_READWRITE), HFILE_ERROR);
+    HFILE reading = _lopen("C:\\ro.txt", OF_READ);
+    EXPECT_NE(reading, HFILE_ERROR);
+    _lclose(reading);
+    EXPECT_EQ(Read("c/ro.txt"), "keep");
+
+    fs::create_directories(root + "/c/locked");
+    fs::permissions(root + "/c/locked", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_EQ(_lcreat("C:\\locked\\new.txt", 0), HFILE_ERROR);
+    EXPECT_FALSE(CreateDirectoryA("C:\\locked\\sub", nullptr));
+    EXPECT_TRUE(fs::is_empty(root + "/c/locked"));
+    fs::permissions(root + "/c/locked", fs::perms::owner_all);
+}
+
 void CheckFileCalls(const std::string& root) {
     auto Read = [&](const std::string& relative) {
         std::ifstream in(root + "/" + relative, std::ios::binary);
