@@ -88,7 +88,8 @@ void RequestDisk(u16 wanted, int useExeNames) {
             wsprintfA(sfx.scratchMessage, GetMessageText(MSG_BAD_DISK_LABEL), (int)wanted);
             int answer = MessageBoxA(sfx.mainDialog, sfx.scratchMessage, PRODUCT_TITLE,
                                      MB_ABORTRETRYIGNORE | MB_ICONQUESTION);
-            if (answer == IDABORT) {
+            // A box that could not be shown (0) would otherwise ask again for ever.
+            if (answer == IDABORT || answer == 0) {
                 UnwindAbort();
             }
             if (answer == IDIGNORE) {

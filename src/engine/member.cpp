@@ -19,6 +19,17 @@ void SeekForward(u32 count) {
     }
 }
 
+// Passes over what is left of the current member's data: across disks on a spanned set, by one
+// seek in a single file.
+void PassOverMemberData() {
+    if (sfx.spanned) {
+        while (SkipMemberDataSpanned() != 0) {
+        }
+    } else {
+        SeekForward(sfx.localHeader.compressedSize);
+    }
+}
+
 int IsLeapYear(int year) {
     return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
@@ -73,12 +84,7 @@ void ProcessMember() {
         BuildTargetPath();
         CreateTargetFolders();
         if (!ConfirmOverwrite()) {
-            if (sfx.spanned) {
-                while (SkipMemberDataSpanned() != 0) {
-                }
-            } else {
-                SeekForward(sfx.localHeader.compressedSize);
-            }
+            PassOverMemberData();
         } else {
             if ((flags & GPF_ENCRYPTED) && !ReadEncryptionHeader()) {
                 FatalError(GetMessageText(sfx.password ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
@@ -98,10 +104,17 @@ void ExtractMemberData() {
     sfx.outputCount = 0;
     sfx.outputCursor = sfx.outputBlock;
 
+    u16 method = sfx.localHeader.compressionMethod;
+    int hasData = sfx.localHeader.compressedSize != 0;
+    // Checked before the file is created, so that an existing file of the name is not emptied.
+    if (hasData && method != METHOD_STORED && method != METHOD_DEFLATED) {
+        FatalError(GetMessageText(MSG_BAD_METHOD));
+    }
+
     CreateOutputFile();
 
-    if (sfx.localHeader.compressedSize != 0) {
-        if (sfx.localHeader.compressionMethod == METHOD_STORED) {
+    if (hasData) {
+        if (method == METHOD_STORED) {
             ShowUnzippingStatus();
             u16 byte;
             while (FetchInputByte(&byte)) {
@@ -110,12 +123,13 @@ void ExtractMemberData() {
                     FlushOutputBlock();
                 }
             }
-        } else if (sfx.localHeader.compressionMethod == METHOD_DEFLATED) {
+        } else {
             ShowUnzippingStatus();
             // Damaged data shows in the CRC-32 comparison below.
             InflateStream();
-        } else {
-            FatalError(GetMessageText(MSG_BAD_METHOD));
+            // Whatever follows the end of the stream within the member's data belongs to it:
+            // the next record starts after all of it.
+            PassOverMemberData();
         }
     }
 

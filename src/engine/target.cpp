@@ -25,9 +25,52 @@ char* FindNextSeparator(char* p) {
 
 } // namespace
 
+namespace {
+
+// Windows opens a device, not a file, for a name whose part before its first '.' or ':' (blanks
+// at its end dropped) is one of these, in any case, in whatever folder it stands.
+const char* const DEVICE_NAMES[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+
+int EqualsAsciiNoCase(const char* text, int length, const char* upper) {
+    int i = 0;
+    for (; i < length && upper[i]; i++) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z') {
+            c = (char)(c - 'a' + 'A');
+        }
+        if (c != upper[i]) {
+            return 0;
+        }
+    }
+    return i == length && upper[i] == 0;
+}
+
+// The component from start to end (exclusive) names a device.
+int IsDeviceName(const char* start, const char* end) {
+    const char* stem = start;
+    while (stem < end && *stem != '.' && *stem != ':') {
+        stem = CharNextA(stem);
+    }
+    while (stem > start && stem[-1] == ' ') {
+        stem--;
+    }
+    int length = (int)(stem - start);
+    for (const char* device : DEVICE_NAMES) {
+        if (EqualsAsciiNoCase(start, length, device)) {
+            return 1;
+        }
+    }
+    // COM1 to COM9 and LPT1 to LPT9.
+    return length == 4 && start[3] >= '1' && start[3] <= '9' &&
+           (EqualsAsciiNoCase(start, 3, "COM") || EqualsAsciiNoCase(start, 3, "LPT"));
+}
+
+} // namespace
+
 int IsNameOutsideFolder(const char* name) {
     int dots = 0;
     int onlyDotsAndBlanks = 1;
+    const char* componentStart = name;
     for (const char* p = name;; p = CharNextA(p)) {
         if (IsDoubleByteChar(p)) {
             onlyDotsAndBlanks = 0;
@@ -35,8 +78,9 @@ int IsNameOutsideFolder(const char* name) {
         }
         char c = *p;
         if (c == 0 || IsPathSeparator((u8)c)) {
-            // A component of dots and blanks with two dots or more climbs out of its folder.
-            if (onlyDotsAndBlanks && dots >= 2) {
+            // A component of dots and blanks with two dots or more climbs out of its folder;
+            // a device name leads out of it to the device.
+            if ((onlyDotsAndBlanks && dots >= 2) || IsDeviceName(componentStart, p)) {
                 return 1;
             }
             if (c == 0) {
@@ -44,6 +88,7 @@ int IsNameOutsideFolder(const char* name) {
             }
             dots = 0;
             onlyDotsAndBlanks = 1;
+            componentStart = p + 1;
         } else if (c == '.') {
             dots++;
         } else if (c != ' ') {
@@ -118,13 +163,16 @@ int CreateTargetFolders() {
 
     char* end = GetFileNamePart(path);
     while (walk < end) {
+        char* component = walk;
         walk = FindNextSeparator(walk);
         if (*walk == 0) {
             break;
         }
+        // An empty component ("a//b") or "." names the folder before it, which is there.
+        int sameFolder = walk == component || (walk == component + 1 && *component == '.');
         *walk = 0;
         int bareDrive = lstrlenA(path) == 2 && StartsWithDrive(path);
-        if (!bareDrive && FindPathEntry(path, 0) == 1 && MakeFolder(path) != 0) {
+        if (!sameFolder && !bareDrive && FindPathEntry(path, 0) == 1 && MakeFolder(path) != 0) {
             FailWithText(MSG_CREATE_FOLDER_FAILED, path);
         }
         *walk++ = '\\';

@@ -23,6 +23,13 @@ static std::string MapFolder(char drive, const char* hostPath, bool isFolder) {
     return std::string(1, drive) + ":\\" + name;
 }
 
+// Ends the tool: an unwound run may leave the decoder's tables behind, as the stub's process
+// does at its end; the stand-in's reset releases them so that the leak checker sees none.
+static int Finish(int code) {
+    hostwin::Reset();
+    return code;
+}
+
 int main(int argc, char** argv) {
     bool unbuffered = argc == 4 && std::string(argv[1]) == "--unbuffered";
     if (unbuffered) {
@@ -39,7 +46,7 @@ int main(int argc, char** argv) {
     sfx.startupGuardArmed = 1;
     if (ARM_GUARD()) {
         fprintf(stderr, "host_extract: %s\n", sfx.scratchMessage);
-        return 1;
+        return Finish(1);
     }
     AssembleRecordSignatures();
     BuildCrcTable();
@@ -53,7 +60,7 @@ int main(int argc, char** argv) {
     sfx.archiveFile = _lopen(archive.c_str(), OF_READ | OF_SHARE_DENY_WRITE);
     if (sfx.archiveFile == HFILE_ERROR) {
         fprintf(stderr, "host_extract: cannot open %s\n", argv[1]);
-        return 2;
+        return Finish(2);
     }
     sfxConfig.archiveStart = 0;
     sfx.overwriteWithoutPrompt = 1;
@@ -62,5 +69,5 @@ int main(int argc, char** argv) {
         fprintf(stderr, "host_extract: %s\n", box.text.c_str());
     }
     FreeEngineResources();
-    return result;
+    return Finish(result);
 }

@@ -158,16 +158,17 @@ TEST_F(SpannedTest, SetsWrittenByThePackagerExtract) {
         members[2].data = sfxpack::Bytes(3000, 'b');
         members[2].method = 0;
         const std::string stub = std::string(SFX_BINARY_DIR) + "/tests/support/teststub32.exe";
-        std::vector<sfxpack::Disk> set = sfxpack::BuildSpannedSet(
-            sfxpack::ReadFileBytes(stub), sfxpack::MakeArchive(members, options), options,
-            "SETUP.EXE");
+        std::vector<sfxpack::Disk> set =
+            sfxpack::BuildSpannedSet(sfxpack::ReadFileBytes(stub),
+                                     sfxpack::MakeArchive(members, options), options, "SETUP.EXE");
         ASSERT_GE(set.size(), 3u);
         sfxpack::WriteSpannedSet(Host("set"), set);
         disks.clear();
         for (size_t d = 1; d <= set.size(); ++d) {
             disks.push_back(Host("set/disk" + std::to_string(d)));
         }
-        sfxpack::Config config = sfxpack::ReadConfig(sfxpack::ReadFileBytes(disks[0] + "/SETUP.EXE"));
+        sfxpack::Config config =
+            sfxpack::ReadConfig(sfxpack::ReadFileBytes(disks[0] + "/SETUP.EXE"));
         sfxConfig.archiveStart = config.archiveStart;
         lstrcpyA(sfx.ownPath, "A:\\SETUP.EXE");
         sfx.spannedExeNames = exeNames ? 1 : 0;
@@ -213,6 +214,26 @@ TEST_F(SpannedTest, DeclinedMemberIsSkippedAcrossDisks) {
     EXPECT_EQ(BoxTexts(),
               (std::vector<std::string>{"File C:\\out\\skip.bin already exists.  Overwrite file?",
                                         InsertDisk(2)}));
+}
+
+TEST_F(SpannedTest, TheDataLeftAfterADeflateStreamIsPassedOverAcrossDisks) {
+    // The member's data holds its stream and padding on disk 1, then more padding and a whole
+    // local record on disk 2: that record is part of the data, never a member.
+    ZipEntry visible{"visible.txt", "visible"};
+    visible.method = METHOD_DEFLATED;
+    std::string stream = RawDeflate("visible");
+    std::string onDisk1 = stream + std::string(100, 'J');
+    visible.payload = onDisk1 + "JUNKJUNK" + LocalRecord({"hidden.txt", "smuggled"});
+    std::string rec = LocalRecord(visible);
+    size_t cut = rec.size() - visible.payload->size() + onDisk1.size();
+    MakeDisks({"PK\7\x08" + rec.substr(0, cut),
+               rec.substr(cut) + LocalRecord({"after.txt", "after"}) + CentralRecord("x")});
+    Insert(1);
+    SwapDisksOnPrompt();
+    EXPECT_EQ(Run(), 0) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(TreeOf(Out("")), (std::set<std::string>{"visible.txt", "after.txt"}));
+    EXPECT_EQ(OutFile("visible.txt"), "visible");
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{InsertDisk(2)}));
 }
 
 TEST_F(SpannedTest, SkipMemberDataSpannedCountsPerDisk) {
@@ -268,6 +289,7 @@ TEST_F(SpannedTest, DiskPrompts) {
         {"wanted disk already in", 2, {}, 0, 0, {}, 2},
         {"no label, retry after inserting", 0, {IDRETRY}, 2, 0, {BadLabel(2)}, 2},
         {"no label, abort", 0, {IDABORT}, 0, GUARD_ABORT, {BadLabel(2)}, 1},
+        {"no label, the box cannot be shown", 0, {0}, 0, GUARD_ABORT, {BadLabel(2)}, 1},
         {"no label, ignore opens the file there", 0, {IDIGNORE}, 2, 0, {BadLabel(2)}, 2},
         {"wrong disk, OK after swapping", 3, {IDOK}, 2, 0, {InsertDisk(2)}, 2},
         {"wrong disk, cancel", 3, {IDCANCEL}, 0, GUARD_ABORT, {InsertDisk(2)}, 3},

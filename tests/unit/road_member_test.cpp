@@ -113,7 +113,8 @@ TEST_F(MemberTest, MethodsSizesAndChecksums) {
          "ZIP damaged: file C:\\out\\n.txt: Bad CRC 00000000 (should be 00000005).  Possible "
          "cause: file transfer error.",
          true, ""},
-        {"method 12 with data", method12, 2, "Unsupported compression method", true, ""},
+        {"method 12 with data creates no file", method12, 2, "Unsupported compression method",
+         false, ""},
         {"CRC mismatch keeps the whole file", badCrc, 2,
          "ZIP damaged: file C:\\out\\n.txt: Bad CRC 4b8e39ef (should be 12345678).  Possible "
          "cause: file transfer error.",
@@ -138,6 +139,68 @@ TEST_F(MemberTest, MethodsSizesAndChecksums) {
             EXPECT_EQ(OutFile("n.txt"), c.content);
         }
         EXPECT_EQ(hostwin::OpenHandleCount(), 1);
+        _lclose(sfx.archiveFile);
+    }
+}
+
+TEST_F(MemberTest, AnUnsupportedMethodLeavesAnExistingFileAsItWas) {
+    sfxtest::WriteHostFile(Out("n.txt"), "the user's own");
+    ZipEntry bzip2{"n.txt", "abc"};
+    bzip2.method = 12;
+    EXPECT_EQ(Extract(BuildZip({bzip2})), GUARD_ABORT);
+    EXPECT_EQ(OnlyBoxText(), "Unsupported compression method");
+    EXPECT_EQ(OutFile("n.txt"), "the user's own");
+    EXPECT_EQ(sfx.filesUnzipped, 0);
+}
+
+// The tests run as root; the stand-in refuses writes to read-only files and folders all the
+// same. A file that cannot be replaced is message 28 and keeps its bytes; a folder that takes no
+// new entries is message 32.
+TEST_F(MemberTest, ReadOnlyTargetsStopTheRunAndStayAsTheyWere) {
+    sfxtest::WriteHostFile(Out("ro.txt"), "read-only");
+    std::filesystem::permissions(Out("ro.txt"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_EQ(Extract(BuildZip({{"ro.txt", "new"}})), GUARD_ABORT);
+    EXPECT_EQ(OnlyBoxText(), "Can't create output file: C:\\out\\ro.txt");
+    EXPECT_EQ(OutFile("ro.txt"), "read-only");
+    _lclose(sfx.archiveFile);
+
+    ResetPlatform();
+    std::filesystem::create_directories(Out("locked"));
+    std::filesystem::permissions(Out("locked"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_EQ(Extract(BuildZip({{"locked/sub/x.txt", "x"}})), GUARD_ABORT);
+    EXPECT_EQ(OnlyBoxText(),
+              "Could not create \"C:\\out\\locked\\sub\" - unzip operation cancelled.");
+    EXPECT_TRUE(std::filesystem::is_empty(Out("locked")));
+    std::filesystem::permissions(Out("locked"), std::filesystem::perms::owner_all);
+}
+
+// A deflated member's data may run on past the end of its stream; the next record starts only
+// after all of it, so nothing hidden in the rest comes out and no valid archive stops there.
+TEST_F(MemberTest, TheDataLeftAfterADeflateStreamIsPassedOver) {
+    const std::string stream = RawDeflate("visible");
+    const std::string hidden = LocalRecord({"hidden.txt", "smuggled"});
+    struct Case {
+        const char* what;
+        std::string rest; // after the stream, within the member's data
+    } cases[] = {
+        // The first refill ends at 2048 bytes, where a whole local record stands.
+        {"a record after the first refill", std::string(2048 - stream.size(), 'J') + hidden},
+        {"bytes that are no record", std::string(3000, 'J')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetPlatform();
+        std::filesystem::remove_all(Out(""));
+        ZipEntry visible{"visible.txt", "visible"};
+        visible.method = METHOD_DEFLATED;
+        visible.payload = stream + c.rest;
+        EXPECT_EQ(Extract(BuildZip({visible, {"after.txt", "after"}})), 0)
+            << ::testing::PrintToString(BoxTexts());
+        EXPECT_TRUE(hostwin::MessageBoxes().empty());
+        EXPECT_EQ(TreeOf(Out("")), (std::set<std::string>{"visible.txt", "after.txt"}));
+        EXPECT_EQ(OutFile("visible.txt"), "visible");
         _lclose(sfx.archiveFile);
     }
 }
@@ -221,6 +284,8 @@ TEST_F(MemberTest, ATrailByteOf0x5CDoesNotMakeAFolderMember) {
     EXPECT_EQ(Extract(BuildZip({{name, "data"}})), 0) << ::testing::PrintToString(BoxTexts());
     EXPECT_EQ(sfx.filesUnzipped, 1);
     EXPECT_STREQ(sfx.targetPathCopy, ("C:\\out\\" + name).c_str());
+    EXPECT_EQ(TreeOf(Out("")), (std::set<std::string>{name}));
+    EXPECT_EQ(OutFile(name), "data");
 }
 
 TEST_F(MemberTest, SizesOf2To31OrMoreNeverStepBackward) {

@@ -22,16 +22,24 @@ class TargetTest : public RoadTest {
     }
 };
 
+// Climbing components of dots and blanks, and device names (as the last component or a folder,
+// with any extension), lead outside the folder.
 TEST_F(TargetTest, IsNameOutsideFolder) {
     struct Case {
         const char* name;
         int outside;
     } cases[] = {
-        {"../x.txt", 1}, {"..\\x.txt", 1}, {"a/../../x.txt", 1}, {".../x.txt", 1}, {".. /x", 1},
-        {" ../x", 1},    {". ./x", 1},     {"a/..", 1},          {"..", 1},        {"../", 1},
-        {"a\\...\\", 1}, {"./x.txt", 0},   {"a..b/c...txt", 0},  {"..a/x.txt", 0}, {"a/./b", 0},
-        {"", 0},         {"//srv/x", 0},   {"C:x", 0},           {"a//b", 0},      {". /x", 0},
-        {"...a", 0},     {"x/ .", 0},
+        {"../x.txt", 1},     {"..\\x.txt", 1}, {"a/../../x.txt", 1}, {".../x.txt", 1},
+        {".. /x", 1},        {" ../x", 1},     {". ./x", 1},         {"a/..", 1},
+        {"..", 1},           {"../", 1},       {"a\\...\\", 1},      {"./x.txt", 0},
+        {"a..b/c...txt", 0}, {"..a/x.txt", 0}, {"a/./b", 0},         {"", 0},
+        {"//srv/x", 0},      {"C:x", 0},       {"a//b", 0},          {". /x", 0},
+        {"...a", 0},         {"x/ .", 0},      {"nul.txt", 1},       {"sub/aux", 1},
+        {"CON", 1},          {"com1.log", 1},  {"lpt9", 1},          {"Prn.dat", 1},
+        {"conout$", 1},      {"CONIN$.x", 1},  {"nul .txt", 1},      {"Nul.", 1},
+        {"aux./x", 1},       {"a\\Con\\", 1},  {"nul:x", 1},         {"con.txt.bak", 1},
+        {"nullx", 0},        {"xcon", 0},      {"auxiliary/x", 0},   {"com10", 0},
+        {"lpt0", 0},         {"com", 0},       {"a.nul", 0},         {" nul", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsNameOutsideFolder(c.name), c.outside) << c.name;
@@ -44,6 +52,33 @@ TEST_F(TargetTest, IsNameOutsideFolderWalksByCharacters) {
     EXPECT_EQ(IsNameOutsideFolder("\x83\x5C.."), 0);
     EXPECT_EQ(IsNameOutsideFolder("\x83\x5C../x"), 0);
     EXPECT_EQ(IsNameOutsideFolder("\x83\x5C\\..\\x"), 1);
+    EXPECT_EQ(IsNameOutsideFolder("\x83\x5Cnul"), 0);
+    EXPECT_EQ(IsNameOutsideFolder("\x83\x5C\\nul"), 1);
+}
+
+// Empty components and "." name the folder before them: nothing to create, and such names
+// unzip where the same name without them would, also straight into a drive's root.
+TEST_F(TargetTest, EmptyAndDotComponentsNameTheFolderBeforeThem) {
+    const char* names[] = {"./",         "./d/",    "./d/x.txt", "d/./y.txt", "a//b.txt",
+                           "a\\\\c.txt", "//x.txt", "/docs/",    "e//",       ".\\f\\.\\"};
+    const std::set<std::string> tree = {"d/",      "d/x.txt", "d/y.txt", "a/", "a/b.txt",
+                                        "a/c.txt", "x.txt",   "docs/",   "e/", "f/"};
+    for (const char* folder : {"C:\\out", "D:\\"}) {
+        SCOPED_TRACE(folder);
+        ResetPlatform();
+        hostwin::MapDrive('D', Out(""));
+        std::filesystem::remove_all(Out(""));
+        std::filesystem::create_directories(Out(""));
+        std::vector<ZipEntry> entries;
+        for (const char* name : names) {
+            entries.push_back({name, IsFolderMemberName(name) ? "" : name});
+        }
+        lstrcpyA(sfx.unzipFolder, folder);
+        EXPECT_EQ(Extract(BuildZip(entries)), 0) << ::testing::PrintToString(BoxTexts());
+        EXPECT_EQ(TreeOf(Out("")), tree);
+        EXPECT_EQ(OutFile("a/b.txt"), "a//b.txt");
+        _lclose(sfx.archiveFile);
+    }
 }
 
 TEST_F(TargetTest, BuildTargetPathJoinsFolderAndName) {
@@ -275,12 +310,17 @@ TEST_F(HostileNameTest, NothingIsCreatedOutsideTheUnzipFolder) {
         {longName, 0, ""},
         {"/x", 0, ""},
         {"\\x", 0, ""},
-        // Joined after one dropped separator, two leading separators leave an empty component:
-        // "C:\work\out\" is looked up as missing and cannot be made, so the member stops
-        // there, as it does on the real platform.
-        {"//srv/x", 0, FolderFailed("C:\\work\\out\\")},
-        {"\\\\srv\\x", 0, FolderFailed("C:\\work\\out\\")},
-        {"//x/", 0, FolderFailed("C:\\work\\out\\")},
+        // Joined after one dropped separator, two leading separators leave an empty component,
+        // which names the unzip folder itself.
+        {"//srv/x", 0, ""},
+        {"\\\\srv\\x", 0, ""},
+        {"//x/", 0, ""},
+        // Devices: opened, they would take the data and leave no file.
+        {"nul.txt", 0, CreateFailed("nul.txt")},
+        {"sub/aux", 0, CreateFailed("sub/aux")},
+        {"COM1/x.txt", 0, CreateFailed("COM1/x.txt")},
+        {"lpt9/", 0, FolderFailed("lpt9/")},
+        {"\x83\x5C/nul", 932, CreateFailed("\x83\x5C/nul")},
         // A drive prefix after the folder is an ordinary (if odd) name inside it; what the file
         // system makes of the ':' differs, but it stays inside.
         {"C:x", 0, "*"},

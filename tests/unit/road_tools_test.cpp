@@ -37,6 +37,7 @@ class ToolArchiveTest : public RoadTest {
   protected:
     std::string source; // the tree the tools pack
     std::string work;
+    bool intoDriveRoot = false; // unzip into "D:\", a drive whose root is the out folder
 
     void SetUp() override {
         RoadTest::SetUp();
@@ -103,6 +104,13 @@ class ToolArchiveTest : public RoadTest {
             sfx.password = nullptr;
         }
         ResetPlatform();
+        std::string outFolder = "C:\\out\\";
+        if (intoDriveRoot) {
+            std::filesystem::create_directories(Out(""));
+            hostwin::MapDrive('D', Out(""));
+            outFolder = "D:\\";
+            lstrcpyA(sfx.unzipFolder, outFolder.c_str());
+        }
         hostwin::SetLocalTimeOffsetMinutes(TOOL_ZONE_MINUTES);
         sfx.filesUnzipped = 0;
         ASSERT_EQ(Extract(sfxtest::ReadHostFile(archive)), 0)
@@ -118,7 +126,7 @@ class ToolArchiveTest : public RoadTest {
             }
             files++;
             EXPECT_EQ(OutFile(relative), sfxtest::ReadHostFile(entry.path().string()));
-            std::string windowsPath = "C:\\out\\" + relative;
+            std::string windowsPath = outFolder + relative;
             std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
             auto times = hostwin::GetFileTimes(hostwin::HostPath(windowsPath));
             ASSERT_TRUE(times.set);
@@ -277,6 +285,29 @@ TEST_F(ToolArchiveTest, Bsdtar) {
     ExpectCleanFailure(deflated);
     CompareWithUnzip(Wrap(stored));
     CompareWithUnzip(Wrap(deflated));
+    // Packed from ".", every name starts with "./", which names the unzip folder itself: also
+    // when that folder is a drive's root.
+    EXPECT_EQ(sfxtest::ReadHostFile(stored).substr(30, 2), "./");
+    intoDriveRoot = true;
+    CompareWithUnzip(Wrap(stored));
+    CompareWithUnzip(Wrap(deflated));
+}
+
+// The command-line extraction tool ends cleanly when a run unwinds inside a deflate block (the
+// archive is cut there): what the run left is released, so the sanitizers' leak check passes
+// and the tool's exit code is the run's.
+TEST_F(ToolArchiveTest, HostExtractReleasesWhatAnUnwoundRunLeft) {
+    std::string archive = Make("cut.zip", "zip -q -9 -X @A text.txt");
+    std::string bytes = sfxtest::ReadHostFile(archive);
+    sfxtest::WriteHostFile(archive, bytes.substr(0, bytes.size() / 2));
+    std::filesystem::create_directories(work + "/cut");
+    std::string output = work + "/host_extract.txt";
+    EXPECT_EQ(Shell(std::string(SFX_BINARY_DIR) + "/tests/host_extract " + Quote(archive) + " " +
+                    Quote(work + "/cut") + " 2> " + Quote(output)),
+              GUARD_ABORT);
+    std::string report = sfxtest::ReadHostFile(output);
+    EXPECT_NE(report.find("Error reading"), std::string::npos) << report;
+    EXPECT_EQ(report.find("LeakSanitizer"), std::string::npos) << report;
 }
 
 } // namespace
