@@ -28,41 +28,41 @@ char* FindNextSeparator(char* p) {
 namespace {
 
 // Windows opens a device, not a file, for a name whose part before its first '.' or ':' (blanks
-// at its end dropped) is one of these, in any case, in whatever folder it stands.
-const char* const DEVICE_NAMES[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+// at its end dropped) is one of these, or COM or LPT with a digit 1 to 9, in any case and in
+// whatever folder it stands. Not const: the stub's writable data has room for it.
+char deviceNames[] = "CON\0PRN\0AUX\0NUL\0CONIN$\0CONOUT$\0COM1\0LPT1\0";
 
-int EqualsAsciiNoCase(const char* text, int length, const char* upper) {
-    int i = 0;
-    for (; i < length && upper[i]; i++) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z') {
-            c = (char)(c - 'a' + 'A');
-        }
-        if (c != upper[i]) {
-            return 0;
-        }
-    }
-    return i == length && upper[i] == 0;
-}
-
-// The component from start to end (exclusive) names a device.
+// The component from start to end (exclusive) names a device. Device names are ASCII, so a
+// double-byte character, whose lead byte is above 0x7F, never matches one.
 int IsDeviceName(const char* start, const char* end) {
-    const char* stem = start;
-    while (stem < end && *stem != '.' && *stem != ':') {
-        stem = CharNextA(stem);
+    const char* stemEnd = start;
+    while (stemEnd < end && *stemEnd != '.' && *stemEnd != ':') {
+        stemEnd = CharNextA(stemEnd);
     }
-    while (stem > start && stem[-1] == ' ') {
-        stem--;
+    while (stemEnd > start && stemEnd[-1] == ' ') {
+        stemEnd--;
     }
-    int length = (int)(stem - start);
-    for (const char* device : DEVICE_NAMES) {
-        if (EqualsAsciiNoCase(start, length, device)) {
+    int length = (int)(stemEnd - start);
+    for (const char* name = deviceNames; *name; name += lstrlenA(name) + 1) {
+        int i = 0;
+        for (; i < length && name[i]; i++) {
+            char c = start[i];
+            if (c >= 'a' && c <= 'z') {
+                c = (char)(c - 'a' + 'A');
+            }
+            // COM1 and LPT1 stand for the digits 1 to 9.
+            if (i == 3 && name[i] == '1' && c >= '1' && c <= '9') {
+                c = '1';
+            }
+            if (c != name[i]) {
+                break;
+            }
+        }
+        if (i == length && name[i] == 0) {
             return 1;
         }
     }
-    // COM1 to COM9 and LPT1 to LPT9.
-    return length == 4 && start[3] >= '1' && start[3] <= '9' &&
-           (EqualsAsciiNoCase(start, 3, "COM") || EqualsAsciiNoCase(start, 3, "LPT"));
+    return 0;
 }
 
 } // namespace
@@ -163,16 +163,16 @@ int CreateTargetFolders() {
 
     char* end = GetFileNamePart(path);
     while (walk < end) {
-        char* component = walk;
+        // An empty component ("a//b") or "." names the folder before it, which is there.
+        int named =
+            !IsPathSeparator((u8)walk[0]) && (walk[0] != '.' || !IsPathSeparator((u8)walk[1]));
         walk = FindNextSeparator(walk);
         if (*walk == 0) {
             break;
         }
-        // An empty component ("a//b") or "." names the folder before it, which is there.
-        int sameFolder = walk == component || (walk == component + 1 && *component == '.');
         *walk = 0;
         int bareDrive = lstrlenA(path) == 2 && StartsWithDrive(path);
-        if (!sameFolder && !bareDrive && FindPathEntry(path, 0) == 1 && MakeFolder(path) != 0) {
+        if (named && !bareDrive && FindPathEntry(path, 0) == 1 && MakeFolder(path) != 0) {
             FailWithText(MSG_CREATE_FOLDER_FAILED, path);
         }
         *walk++ = '\\';
