@@ -30,7 +30,7 @@ apt_install cmake ninja-build g++ clang libclang-rt-14-dev \
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libdeflate-tools \
   wine wine64 wine32:i386 xvfb xauth x11-utils imagemagick \
   qemu-user-static binfmt-support \
-  zip unzip p7zip-full libarchive-tools python3
+  zip unzip p7zip-full libarchive-tools python3 locales
 
 # The kernel here cannot run 32-bit code itself: register the i386 emulator for ELF files.
 register_qemu_i386() {
