@@ -54,6 +54,12 @@ static void PrepareMeter(HWND dialog) {
     }
 }
 
+// A disabled button loses the focus to no window, and keys then reach no control: the focus
+// moves as the dialog manager moves it.
+static void MoveFocus(HWND dialog, HWND control) {
+    SendMessageA(dialog, WM_NEXTDLGCTL, (WPARAM)control, TRUE);
+}
+
 static void StopRevealTimer(HWND dialog) {
     if (sfx.revealTimer) {
         KillTimer(dialog, IDT_METER_REVEAL);
@@ -73,6 +79,7 @@ INT_PTR RunUnzipCommand(HWND dialog) {
     SendDlgItemMessageA(dialog, IDOK, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
     SendDlgItemMessageA(dialog, IDCANCEL, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     HWND unzipButton = GetDlgItem(dialog, IDOK);
+    MoveFocus(dialog, GetDlgItem(dialog, IDCANCEL)); // Close stays enabled throughout
     EnableWindow(unzipButton, FALSE);
 
     sfx.overwriteWithoutPrompt =
@@ -124,6 +131,7 @@ INT_PTR RunUnzipCommand(HWND dialog) {
         }
     }
     EnableWindow(unzipButton, TRUE);
+    MoveFocus(dialog, unzipButton);
     return FALSE;
 }
 

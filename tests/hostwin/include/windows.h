@@ -393,6 +393,7 @@ typedef struct _devicemodeA DEVMODEA;
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
 #define WM_SETCURSOR 0x0020
+#define WM_NEXTDLGCTL 0x0028
 #define WM_VKEYTOITEM 0x002E
 #define WM_SETFONT 0x0030
 #define WM_GETFONT 0x0031
