@@ -24,13 +24,19 @@ UINT LaunchCommand(const char* commandLine) {
 
 // Builds the launch line from the registered open command: its program part (up to and
 // including the first blank, or the whole value and a blank) and the executable's quoted path.
-static void BuildLaunchLine(const char* value, char* line) {
+static void BuildLaunchLine(char* value, char* line) {
     int programLength = 0;
-    while (value[programLength] && value[programLength] != ' ') {
-        programLength++;
-    }
-    if (value[programLength] == ' ') {
-        programLength++;
+    if (value[0] == '"') {
+        // A quoted program path may hold blanks: it ends with its closing quote, as the program
+        // name at the head of a command line does.
+        programLength = (int)(CutProgramName(value) - value);
+    } else {
+        while (value[programLength] && value[programLength] != ' ') {
+            programLength++;
+        }
+        if (value[programLength] == ' ') {
+            programLength++;
+        }
     }
     CopyBytes(line, value, programLength);
     line[programLength] = 0;
