@@ -149,6 +149,9 @@ namespace hostwin {
 // stray frees); both let tests check that the product frees what it takes, exactly once.
 int LiveAllocations();
 int InvalidFreeCount();
+// Called with a block's memory and size just before LocalFree or GlobalFree gives it back, so
+// that a test can see what the block still held.
+void OnFree(std::function<void(const void* memory, size_t size)> hook);
 // Error mode last set with SetErrorMode.
 UINT ErrorMode();
 // Libraries loaded with LoadLibraryA and not yet freed.
