@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,8 @@ void SetRegistryValue(const std::string& key, const std::string& value, bool has
 void SetLocalTimeOffsetMinutes(int offsetMinutes);
 void SetKeyDown(int virtualKey, bool down); // GetKeyState
 // Libraries and entry points that LoadLibraryA/GetProcAddress find ("shell32.dll" with its three
-// folder-browser entries and "kernel32.dll" with SetDefaultDllDirectories exist by default).
+// folder-browser entries and "kernel32.dll" with SetDefaultDllDirectories and SetDllDirectoryA
+// exist by default).
 void SetLibraryAvailable(const std::string& name, bool available);
 void SetProcAvailable(const std::string& library, const std::string& proc, bool available);
 // Command lines handed to WinExec, and the result it returns (default 33).
@@ -97,8 +99,10 @@ void SetWinExecResult(UINT result);
 struct ProcessExit {
     UINT code;
 };
-// SetDefaultDllDirectories calls and their flags.
+// SetDefaultDllDirectories calls and their flags; SetDllDirectoryA calls and their folders
+// (nullopt for NULL).
 const std::vector<DWORD>& DllDirectoryCalls();
+const std::vector<std::optional<std::string>>& SetDllDirectoryCalls();
 
 // --- Windows and messages ----------------------------------------------------------------
 // A minimal window system: windows with a class, text, id, parent, owner, visibility,

@@ -675,6 +675,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 BOOL WINAPI FreeLibrary(HMODULE hLibModule);
 BOOL WINAPI SetDefaultDllDirectories(DWORD DirectoryFlags);
+BOOL WINAPI SetDllDirectoryA(LPCSTR lpPathName);
 UINT WINAPI WinExec(LPCSTR lpCmdLine, UINT uCmdShow);
 
 HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes);
