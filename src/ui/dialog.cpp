@@ -4,7 +4,7 @@
 
 #include "ui.h"
 #include "engine/engine.h"
-#include "startup/package.h"
+#include "startup/configview.h"
 
 enum {
     PROMPT_NAME_LIMIT = 24, // longer file names are called "this self-extractor file"
@@ -38,7 +38,7 @@ static void SetPromptAndTitle(HWND dialog) {
     // The title always carries the whole name.
     wsprintfA(text, "%s - %s", PRODUCT_TITLE, name);
     const char* title = text;
-    if (sfxConfig.flags & SFXF_TITLE_FROM_CAPTION) {
+    if (Config().flags & SFXF_TITLE_FROM_CAPTION) {
         title = sfx.customCaption && sfx.customCaption[0] ? sfx.customCaption
                                                           : GetMessageText(MSG_SETUP_TITLE);
     }

@@ -1,7 +1,7 @@
 // Help, and handing the executable to the archiver application registered on the system.
 #include "ui.h"
 #include "engine/engine.h"
-#include "startup/package.h"
+#include "startup/configview.h"
 
 enum {
     HELP_TEXT_SIZE = 1024, // the most that wsprintfA writes
@@ -50,8 +50,8 @@ static void BuildLaunchLine(char* value, char* line) {
     lstrcatA(line, sfx.ownPath);
     // A spanned set whose files carry ".ZIP" hands over the .zip file rather than the stub.
     int pathLength = lstrlenA(sfx.ownPath);
-    if ((sfxConfig.flags & SFXF_SPANNED) && !(sfxConfig.flags & SFXF_SPANNED_EXE_NAMES) &&
-        pathLength >= 3) {
+    u32 flags = Config().flags;
+    if ((flags & SFXF_SPANNED) && !(flags & SFXF_SPANNED_EXE_NAMES) && pathLength >= 3) {
         CopyBytes(line + lstrlenA(line) - 3, "zip", 3);
     }
     lstrcatA(line, "\"");
