@@ -35,7 +35,7 @@
 //                            it when no VALUE is given
 //   exit                     wait for the program to end and print:  exit N
 //   focus                    print the focus: focus id=N (a control), focus none, focus window ...
-//   key KEY[+KEY...]         type keys together (SendInput): Alt, Ctrl, Shift, Enter, Escape, ...
+//   key KEY[+KEY...]         type keys at once: Alt Ctrl Shift Enter Escape Tab Space F4, a number
 //   waitcontrol ID STATE     wait until control ID is shown, hidden, enabled, disabled or focused
 //
 // Window reports. A dialog that carries the message-box text control (id 0xFFFF) is a box:
