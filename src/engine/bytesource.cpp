@@ -3,7 +3,7 @@
 // checksummed, written, checked and followed by a turn of the message pump. Memory mode serves
 // the stub's own compressed blobs instead: input from memory, output into a bounded buffer.
 #include "engine.h"
-#include "startup/package.h"
+#include "startup/configview.h"
 
 int FetchInputByte(u16* out) {
     i32 old = sfx.inputCount;
@@ -68,9 +68,9 @@ u16 ComputeMeterPercent(u32 written, u32 total) {
 }
 
 void SendMeterPercent() {
-    if (sfx.meterVisible && sfxConfig.totalSize != 0) {
+    if (sfx.meterVisible && Config().totalSize != 0) {
         SendDlgItemMessageA(sfx.mainDialog, IDC_METER, MTM_SETPOS,
-                            ComputeMeterPercent(sfx.bytesWritten, sfxConfig.totalSize), 0);
+                            ComputeMeterPercent(sfx.bytesWritten, Config().totalSize), 0);
     }
 }
 

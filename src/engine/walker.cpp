@@ -2,7 +2,7 @@
 // archive start: local headers are extracted, the central directory is passed over and the end
 // record (or a digital signature record) ends the walk.
 #include "engine.h"
-#include "../startup/package.h"
+#include "../startup/configview.h"
 
 namespace {
 
@@ -23,8 +23,9 @@ int RunGuardedExtraction() {
             RequestDisk(1, sfx.spannedExeNames);
         }
         if (!(sfx.spanned && !sfx.spannedExeNames)) {
-            LONG reached = _llseek(sfx.archiveFile, (LONG)sfxConfig.archiveStart, FILE_BEGIN);
-            if (reached == HFILE_ERROR || (u32)reached != sfxConfig.archiveStart) {
+            u32 archiveStart = Config().archiveStart;
+            LONG reached = _llseek(sfx.archiveFile, (LONG)archiveStart, FILE_BEGIN);
+            if (reached == HFILE_ERROR || (u32)reached != archiveStart) {
                 FatalError(GetMessageText(MSG_IO_ERROR));
             }
         }

@@ -31,16 +31,24 @@ extern "C" __attribute__((force_align_arg_pointer)) void ProgramEntry() {
 
 // Libraries are looked for only in the system folder, never in the folder the self-extractor
 // was started from (usually a downloads folder that anyone may have dropped a library into).
-// Systems that lack the call keep their default search.
+// Systems that lack the call at least take the current folder out of the search; older ones
+// keep their default search.
 void RestrictLibrarySearch() {
     typedef BOOL(WINAPI * SetDefaultDllDirectoriesProc)(DWORD);
+    typedef BOOL(WINAPI * SetDllDirectoryProc)(LPCSTR);
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
     if (!kernel)
         return;
     SetDefaultDllDirectoriesProc setDirectories = reinterpret_cast<SetDefaultDllDirectoriesProc>(
         reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-    if (setDirectories)
+    if (setDirectories) {
         setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return;
+    }
+    SetDllDirectoryProc setDirectory = reinterpret_cast<SetDllDirectoryProc>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryA")));
+    if (setDirectory)
+        setDirectory("");
 }
 
 // Header layout offsets of the PE format.

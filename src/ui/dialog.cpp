@@ -4,7 +4,7 @@
 
 #include "ui.h"
 #include "engine/engine.h"
-#include "startup/package.h"
+#include "startup/configview.h"
 
 enum {
     PROMPT_NAME_LIMIT = 24, // longer file names are called "this self-extractor file"
@@ -38,7 +38,7 @@ static void SetPromptAndTitle(HWND dialog) {
     // The title always carries the whole name.
     wsprintfA(text, "%s - %s", PRODUCT_TITLE, name);
     const char* title = text;
-    if (sfxConfig.flags & SFXF_TITLE_FROM_CAPTION) {
+    if (Config().flags & SFXF_TITLE_FROM_CAPTION) {
         title = sfx.customCaption && sfx.customCaption[0] ? sfx.customCaption
                                                           : GetMessageText(MSG_SETUP_TITLE);
     }
@@ -121,7 +121,11 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case IDOK:
         return RunUnzipCommand(window);
     case IDCANCEL:
-        EndDialog(window, 1);
+        // Never under a running extraction: the pump turns a close request into the abort
+        // question, and one that comes by another road is not taken.
+        if (!sfx.extractionRunning) {
+            EndDialog(window, 1);
+        }
         return TRUE;
     case IDC_HELP_BUTTON:
         ShowHelpMessage();
@@ -130,7 +134,7 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
         MessageBoxA(window, GetMessageText(MSG_ABOUT), PRODUCT_TITLE, MB_OK);
         return FALSE;
     case IDC_RUN_BUTTON:
-        if (RunArchiverApplication()) {
+        if (!sfx.extractionRunning && RunArchiverApplication()) {
             EndDialog(window, 1);
         }
         return FALSE;

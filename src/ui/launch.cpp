@@ -1,7 +1,7 @@
 // Help, and handing the executable to the archiver application registered on the system.
 #include "ui.h"
 #include "engine/engine.h"
-#include "startup/package.h"
+#include "startup/configview.h"
 
 enum {
     HELP_TEXT_SIZE = 1024, // the most that wsprintfA writes
@@ -24,13 +24,19 @@ UINT LaunchCommand(const char* commandLine) {
 
 // Builds the launch line from the registered open command: its program part (up to and
 // including the first blank, or the whole value and a blank) and the executable's quoted path.
-static void BuildLaunchLine(const char* value, char* line) {
+static void BuildLaunchLine(char* value, char* line) {
     int programLength = 0;
-    while (value[programLength] && value[programLength] != ' ') {
-        programLength++;
-    }
-    if (value[programLength] == ' ') {
-        programLength++;
+    if (value[0] == '"') {
+        // A quoted program path may hold blanks: it ends with its closing quote, as the program
+        // name at the head of a command line does.
+        programLength = (int)(CutProgramName(value) - value);
+    } else {
+        while (value[programLength] && value[programLength] != ' ') {
+            programLength++;
+        }
+        if (value[programLength] == ' ') {
+            programLength++;
+        }
     }
     CopyBytes(line, value, programLength);
     line[programLength] = 0;
@@ -44,8 +50,8 @@ static void BuildLaunchLine(const char* value, char* line) {
     lstrcatA(line, sfx.ownPath);
     // A spanned set whose files carry ".ZIP" hands over the .zip file rather than the stub.
     int pathLength = lstrlenA(sfx.ownPath);
-    if ((sfxConfig.flags & SFXF_SPANNED) && !(sfxConfig.flags & SFXF_SPANNED_EXE_NAMES) &&
-        pathLength >= 3) {
+    u32 flags = Config().flags;
+    if ((flags & SFXF_SPANNED) && !(flags & SFXF_SPANNED_EXE_NAMES) && pathLength >= 3) {
         CopyBytes(line + lstrlenA(line) - 3, "zip", 3);
     }
     lstrcatA(line, "\"");

@@ -43,14 +43,20 @@ int AskForPassword(HWND owner) {
     return result != 0;
 }
 
-// Takes the typed password; 1 when it is held, 0 when the edit is empty or no memory is left.
-static int TakePassword(HWND window) {
-    char typed[PASSWORD_READ_SIZE];
-    int length = (int)GetDlgItemTextA(window, IDC_PASSWORD_EDIT, typed, PASSWORD_READ_SIZE);
-    if (length <= 0) {
-        return 0;
+// Overwrites a password's bytes. The stores go through a volatile pointer: the memory is never
+// read again, and the compiler would otherwise leave them out.
+static void ClearSecret(void* memory, int size) {
+    volatile u8* bytes = (volatile u8*)memory;
+    while (size-- > 0) {
+        *bytes++ = 0;
     }
+}
+
+// Replaces the password held with the typed text; 0 when no memory is left, and then no
+// password is held.
+static int HoldPassword(const char* typed, int length) {
     if (sfx.password) {
+        ClearSecret(sfx.password, lstrlenA(sfx.password));
         GlobalFree((HGLOBAL)sfx.password);
         sfx.password = 0;
     }
@@ -65,6 +71,15 @@ static int TakePassword(HWND window) {
     CopyBytes(text, typed, length);
     sfx.password = text;
     return 1;
+}
+
+// Takes the typed password; 1 when it is held, 0 when the edit is empty or no memory is left.
+static int TakePassword(HWND window) {
+    char typed[PASSWORD_READ_SIZE];
+    int length = (int)GetDlgItemTextA(window, IDC_PASSWORD_EDIT, typed, PASSWORD_READ_SIZE);
+    int held = length > 0 && HoldPassword(typed, length);
+    ClearSecret(typed, sizeof typed);
+    return held;
 }
 
 INT_PTR CALLBACK PasswordDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -71,6 +71,13 @@ int PumpMessagesAskAbort() {
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             break;
+        case WM_COMMAND:
+            // A close request (Alt+F4, Close on the system menu, WM_CLOSE) comes as the Close
+            // command that the dialog manager posts to the dialog: it asks like a click on Close.
+            if (message.wParam == IDCANCEL && message.hwnd == sfx.mainDialog) {
+                break;
+            }
+            [[fallthrough]];
         default:
             TranslateMessage(&message);
             DispatchMessageA(&message);

@@ -1,7 +1,7 @@
 // The Unzip command of the main dialog and the timer that decides whether a run shows the meter.
 #include "ui.h"
 #include "engine/engine.h"
-#include "startup/package.h"
+#include "startup/configview.h"
 
 enum {
     SHOW_METER_AT_ONCE_OFFSET = 0x80000, // an archive this large is worth a meter from the start
@@ -43,8 +43,8 @@ static void PrepareMeter(HWND dialog) {
     SendDlgItemMessageA(dialog, IDC_METER, MTM_SETPOS, 0, 0);
     SendDlgItemMessageA(dialog, IDC_METER, MTM_SETRANGE, 100, 0);
     sfx.revealTimer = 0;
-    if ((i32)sfxConfig.endRecordOffset >= SHOW_METER_AT_ONCE_OFFSET ||
-        (sfxConfig.flags & SFXF_SPANNED)) {
+    const volatile SfxConfig& config = Config();
+    if ((i32)config.endRecordOffset >= SHOW_METER_AT_ONCE_OFFSET || (config.flags & SFXF_SPANNED)) {
         ShowMeter(dialog, meter);
         return;
     }
@@ -52,6 +52,12 @@ static void PrepareMeter(HWND dialog) {
     if (!sfx.revealTimer) {
         ShowMeter(dialog, meter);
     }
+}
+
+// A disabled button loses the focus to no window, and keys then reach no control: the focus
+// moves as the dialog manager moves it.
+static void MoveFocus(HWND dialog, HWND control) {
+    SendMessageA(dialog, WM_NEXTDLGCTL, (WPARAM)control, TRUE);
 }
 
 static void StopRevealTimer(HWND dialog) {
@@ -73,6 +79,7 @@ INT_PTR RunUnzipCommand(HWND dialog) {
     SendDlgItemMessageA(dialog, IDOK, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
     SendDlgItemMessageA(dialog, IDCANCEL, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     HWND unzipButton = GetDlgItem(dialog, IDOK);
+    MoveFocus(dialog, GetDlgItem(dialog, IDCANCEL)); // Close stays enabled throughout
     EnableWindow(unzipButton, FALSE);
 
     sfx.overwriteWithoutPrompt =
@@ -124,6 +131,7 @@ INT_PTR RunUnzipCommand(HWND dialog) {
         }
     }
     EnableWindow(unzipButton, TRUE);
+    MoveFocus(dialog, unzipButton);
     return FALSE;
 }
 
@@ -134,7 +142,7 @@ void RevealMeterOnTimer(HWND dialog) {
     }
     StopRevealTimer(dialog);
     HWND meter = GetDlgItem(dialog, IDC_METER);
-    if (meter && sfx.extractionRunning && sfx.bytesWritten < sfxConfig.totalSize / 3) {
+    if (meter && sfx.extractionRunning && sfx.bytesWritten < Config().totalSize / 3) {
         ShowMeter(dialog, meter);
         InvalidateRect(meter, 0, FALSE);
     }

@@ -34,6 +34,9 @@
 //   setenv NAME [VALUE]      set NAME in the environment of programs started later, or remove
 //                            it when no VALUE is given
 //   exit                     wait for the program to end and print:  exit N
+//   focus                    print the focus: focus id=N (a control), focus none, focus window ...
+//   key KEY[+KEY...]         type keys at once: Alt Ctrl Shift Enter Escape Tab Space F4, a number
+//   waitcontrol ID STATE     wait until control ID is shown, hidden, enabled, disabled or focused
 //
 // Window reports. A dialog that carries the message-box text control (id 0xFFFF) is a box:
 //   box caption="..." text="..." icon=stop|question|exclamation|information|none buttons=OK(1),...
@@ -505,6 +508,109 @@ void SetCheck(const std::string& id, int want) {
     Fail("check box " + id + " does not take state " + std::to_string(want));
 }
 
+// ---- keyboard ------------------------------------------------------------------------------
+
+// The keyboard focus of the program's input thread, seen from outside.
+HWND FocusOf() {
+    if (!started)
+        Fail("no program to look at");
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(target.dwThreadId, &info))
+        Fail("no input state of the program, error " + std::to_string(GetLastError()));
+    return info.hwndFocus;
+}
+
+//   focus id=N                                a control of the current window
+//   focus none                                no window
+//   focus window class="..." caption="..."    any other window
+void ReportFocus(const Words& w) {
+    Need(w, 1, "focus");
+    HWND focus = FocusOf();
+    if (!focus)
+        Line("focus none");
+    else if (current && GetParent(focus) == current)
+        Line("focus id=" + std::to_string(GetDlgCtrlID(focus)));
+    else
+        Line("focus window class=" + Quote(ClassOf(focus)) +
+             " caption=" + Quote(WindowText(focus)));
+}
+
+WORD KeyCode(const std::string& name) {
+    static const struct {
+        const char* name;
+        WORD key;
+    } names[] = {{"Alt", VK_MENU},     {"Ctrl", VK_CONTROL},  {"Shift", VK_SHIFT},
+                 {"Enter", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Tab", VK_TAB},
+                 {"Space", VK_SPACE},  {"F4", VK_F4}};
+    for (const auto& n : names)
+        if (name == n.name)
+            return n.key;
+    return static_cast<WORD>(Number(name));
+}
+
+// Keys go where the system sends typed keys: to the focus of the window in front, which must
+// be the program's. They are pressed in the order given and released in reverse order.
+void TypeKeys(const Words& w) {
+    Need(w, 2, "key KEY[+KEY...]");
+    if (!started)
+        Fail("key before start");
+    // A window that has just closed may still be handing the front back to the program.
+    for (DWORD begin = GetTickCount();;) {
+        DWORD frontProcess = 0;
+        GetWindowThreadProcessId(GetForegroundWindow(), &frontProcess);
+        if (frontProcess == target.dwProcessId)
+            break;
+        if (GetTickCount() - begin > timeLimit)
+            Fail("key: the program is not in front");
+        Sleep(20);
+    }
+    std::vector<WORD> keys;
+    for (size_t from = 0;;) {
+        size_t plus = w[1].find('+', from);
+        keys.push_back(KeyCode(w[1].substr(from, plus - from)));
+        if (plus == std::string::npos)
+            break;
+        from = plus + 1;
+    }
+    std::vector<INPUT> inputs;
+    for (size_t i = 0; i < keys.size() * 2; ++i) {
+        bool release = i >= keys.size();
+        INPUT in = {};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = keys[release ? keys.size() * 2 - 1 - i : i];
+        in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(in.ki.wVk, MAPVK_VK_TO_VSC));
+        in.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(in);
+    }
+    if (SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size())
+        Fail("key: input refused, error " + std::to_string(GetLastError()));
+}
+
+void WaitControl(const Words& w) {
+    Need(w, 3, "waitcontrol ID shown|hidden|enabled|disabled|focused");
+    const std::string& state = w[2];
+    if (state != "shown" && state != "hidden" && state != "enabled" && state != "disabled" &&
+        state != "focused")
+        Fail("waitcontrol: unknown state " + state);
+    HWND c = Control(w[1]);
+    DWORD begin = GetTickCount();
+    for (;;) {
+        if (!IsWindow(c))
+            Fail("waitcontrol: control " + w[1] + " is gone");
+        LONG style = GetWindowLongA(c, GWL_STYLE);
+        bool reached = state == "focused" ? FocusOf() == c
+                       : state == "shown" || state == "hidden"
+                           ? ((style & WS_VISIBLE) != 0) == (state == "shown")
+                           : ((style & WS_DISABLED) != 0) == (state == "disabled");
+        if (reached)
+            return;
+        if (GetTickCount() - begin > timeLimit)
+            Fail("timeout waitcontrol " + w[1] + " " + state);
+        Sleep(20);
+    }
+}
+
 void Run(const Words& w) {
     const std::string& op = w[0];
     if (op == "timeout") {
@@ -575,6 +681,12 @@ void Run(const Words& w) {
     } else if (op == "exit") {
         Need(w, 1, "exit");
         WaitExit();
+    } else if (op == "focus") {
+        ReportFocus(w);
+    } else if (op == "key") {
+        TypeKeys(w);
+    } else if (op == "waitcontrol") {
+        WaitControl(w);
     } else {
         Fail("unknown command " + op);
     }

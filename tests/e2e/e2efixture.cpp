@@ -5,10 +5,14 @@
 //   e2efixture.exe form                      a window with an edit (id 100), a check box (101)
 //                                            and OK (1); OK shows a box with the edit text and the
 //                                            check state, then the program ends with exit code 3
+//   e2efixture.exe ANYTHING ELSE             as a program that another one starts: writes its
+//                                            command line, as it got it, to cmdline.txt beside
+//                                            itself; exit code 100
 
 #include <windows.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -57,6 +61,20 @@ int Form(HINSTANCE inst) {
     return static_cast<int>(m.wParam);
 }
 
+int RecordCommandLine() {
+    char self[MAX_PATH] = {};
+    std::string folder(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
+    folder.erase(folder.find_last_of('\\') + 1);
+    // Written whole, then renamed into place: whoever waits for the file never reads half of it.
+    const std::string part = folder + "cmdline.part", whole = folder + "cmdline.txt";
+    {
+        std::ofstream out(part, std::ios::binary);
+        out << GetCommandLineA();
+    }
+    MoveFileExA(part.c_str(), whole.c_str(), MOVEFILE_REPLACE_EXISTING);
+    return 100;
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
@@ -69,5 +87,5 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     }
     if (__argc == 2 && std::string(__argv[1]) == "form")
         return Form(inst);
-    return 100;
+    return RecordCommandLine();
 }

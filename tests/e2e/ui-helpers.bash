@@ -48,3 +48,21 @@ control id=109 class="Static" text="$4"
 control id=201 class="Meter" text="" hidden
 LIST
 }
+
+# ui_zeros_zip ZIP NAME BYTES   adds a member of BYTES zero bytes, deflated, to ZIP (made when
+# missing) without a file of that size on disk: a long run from a small package
+ui_zeros_zip() {
+  python3 - "$@" <<'PY' || e2e_fail "cannot write $1"
+import sys, zipfile
+path, name, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
+with zipfile.ZipFile(path, "a", zipfile.ZIP_DEFLATED) as archive:
+    member = zipfile.ZipInfo(name, (2020, 5, 17, 12, 30, 10))
+    member.compress_type = zipfile.ZIP_DEFLATED
+    member.file_size = size  # known in advance: no ZIP64 fields, no data descriptor
+    block = bytes(1 << 20)
+    with archive.open(member, "w") as out:
+        while size:
+            out.write(block[: min(size, len(block))])
+            size -= min(size, len(block))
+PY
+}

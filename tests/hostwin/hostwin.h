@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,8 @@ void SetRegistryValue(const std::string& key, const std::string& value, bool has
 void SetLocalTimeOffsetMinutes(int offsetMinutes);
 void SetKeyDown(int virtualKey, bool down); // GetKeyState
 // Libraries and entry points that LoadLibraryA/GetProcAddress find ("shell32.dll" with its three
-// folder-browser entries and "kernel32.dll" with SetDefaultDllDirectories exist by default).
+// folder-browser entries and "kernel32.dll" with SetDefaultDllDirectories and SetDllDirectoryA
+// exist by default).
 void SetLibraryAvailable(const std::string& name, bool available);
 void SetProcAvailable(const std::string& library, const std::string& proc, bool available);
 // Command lines handed to WinExec, and the result it returns (default 33).
@@ -105,8 +107,10 @@ void SetWinExecResult(UINT result);
 struct ProcessExit {
     UINT code;
 };
-// SetDefaultDllDirectories calls and their flags.
+// SetDefaultDllDirectories calls and their flags; SetDllDirectoryA calls and their folders
+// (nullopt for NULL).
 const std::vector<DWORD>& DllDirectoryCalls();
+const std::vector<std::optional<std::string>>& SetDllDirectoryCalls();
 
 // --- Windows and messages ----------------------------------------------------------------
 // A minimal window system: windows with a class, text, id, parent, owner, visibility,
@@ -157,6 +161,9 @@ namespace hostwin {
 // stray frees); both let tests check that the product frees what it takes, exactly once.
 int LiveAllocations();
 int InvalidFreeCount();
+// Called with a block's memory and size just before LocalFree or GlobalFree gives it back, so
+// that a test can see what the block still held.
+void OnFree(std::function<void(const void* memory, size_t size)> hook);
 // Error mode last set with SetErrorMode.
 UINT ErrorMode();
 // Libraries loaded with LoadLibraryA and not yet freed.

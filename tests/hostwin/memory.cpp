@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <functional>
 #include <map>
 
 using namespace hostwin::detail;
@@ -15,6 +16,7 @@ namespace {
 
 struct Block {
     void* memory;
+    size_t size;
     bool movable;
     int locks;
 };
@@ -25,6 +27,7 @@ struct MemoryState {
     uintptr_t nextMovable = 0x7F000000; // never a host address a block could have
     int failAllocation = 0;
     int invalidFrees = 0;
+    std::function<void(const void*, size_t)> freeHook;
 };
 
 MemoryState ms;
@@ -46,7 +49,7 @@ HANDLE Allocate(UINT flags, SIZE_T bytes, bool global) {
         handle = ms.nextMovable;
         ms.nextMovable += 8;
     }
-    ms.blocks[handle] = Block{memory, movable, 0};
+    ms.blocks[handle] = Block{memory, bytes, movable, 0};
     ms.handleOf[memory] = handle;
     return (HANDLE)handle;
 }
@@ -61,6 +64,8 @@ HANDLE Release(HANDLE handle) {
         SetError(ERROR_INVALID_HANDLE);
         return handle;
     }
+    if (ms.freeHook)
+        ms.freeHook(it->second.memory, it->second.size);
     ms.handleOf.erase(it->second.memory);
     free(it->second.memory);
     ms.blocks.erase(it);
@@ -87,6 +92,9 @@ int LiveAllocations() {
 }
 int InvalidFreeCount() {
     return ms.invalidFrees;
+}
+void OnFree(std::function<void(const void* memory, size_t size)> hook) {
+    ms.freeHook = std::move(hook);
 }
 
 } // namespace hostwin

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 
 using namespace hostwin::detail;
@@ -44,6 +45,7 @@ struct SystemState {
     std::vector<std::string> launched;
     UINT winExecResult = 33;
     std::vector<DWORD> dllDirectoryCalls;
+    std::vector<std::optional<std::string>> setDllDirectoryCalls;
     UINT errorMode = 0;
     DWORD lastError = 0;
     int initCommonControls = 0;
@@ -87,6 +89,7 @@ void SetupDefaults() {
     shell.procs["SHGetPathFromIDListA"] = (FARPROC)&SHGetPathFromIDListA;
     Library& kernel = EnsureLibrary("kernel32.dll");
     kernel.procs["SetDefaultDllDirectories"] = (FARPROC)&SetDefaultDllDirectories;
+    kernel.procs["SetDllDirectoryA"] = (FARPROC)&SetDllDirectoryA;
 }
 
 // The defaults hold before the first Reset too, so code that runs before any test's Reset
@@ -249,6 +252,10 @@ const std::vector<DWORD>& DllDirectoryCalls() {
     return ss.dllDirectoryCalls;
 }
 
+const std::vector<std::optional<std::string>>& SetDllDirectoryCalls() {
+    return ss.setDllDirectoryCalls;
+}
+
 UINT ErrorMode() {
     return ss.errorMode;
 }
@@ -395,6 +402,13 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
 
 BOOL WINAPI SetDefaultDllDirectories(DWORD DirectoryFlags) {
     ss.dllDirectoryCalls.push_back(DirectoryFlags);
+    return TRUE;
+}
+
+BOOL WINAPI SetDllDirectoryA(LPCSTR lpPathName) {
+    // NULL and "" differ: NULL puts the default search back, "" takes the current folder out.
+    ss.setDllDirectoryCalls.push_back(lpPathName ? std::optional<std::string>(lpPathName)
+                                                 : std::nullopt);
     return TRUE;
 }
 

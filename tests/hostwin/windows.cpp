@@ -121,6 +121,12 @@ LRESULT DefaultBehaviour(HWND hWnd, Window& w, UINT msg, WPARAM wParam, LPARAM l
     case BM_SETCHECK:
         w.check = (UINT)wParam;
         return 0;
+    case WM_NEXTDLGCTL:
+        // The dialog manager's move to a given control (lParam set); the move to the next or
+        // previous tab stop is not part of the stand-in.
+        if (lParam && w.className == "#32770")
+            SetFocus((HWND)wParam);
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(hWnd, &ps);
@@ -509,6 +515,9 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
         return FALSE;
     BOOL wasDisabled = !w->enabled;
     w->enabled = bEnable != FALSE;
+    // A disabled window cannot keep the focus, and no other window gets it.
+    if (!bEnable && ws.focus == hWnd)
+        ws.focus = nullptr;
     return wasDisabled;
 }
 

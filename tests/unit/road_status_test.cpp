@@ -109,4 +109,31 @@ TEST_F(StatusTest, PumpAsksOnlyForInputAimedAtTheDialog) {
     EXPECT_EQ(hostwin::DispatchedMessages().size(), 4u); // input is never dispatched
 }
 
+TEST_F(StatusTest, PumpAsksAtACloseRequest) {
+    // Alt+F4, Close on the system menu and WM_CLOSE reach the dialog as the Close command that
+    // the dialog manager posts; other commands, and a Close meant for another window, go on.
+    HWND other = hostwin::CreateTestWindow("#32770", nullptr, 0);
+    auto command = [](HWND window, WPARAM id) {
+        MSG m = Message(window, WM_COMMAND);
+        m.wParam = id;
+        return m;
+    };
+    hostwin::QueueInputMessage(command(sfx.mainDialog, IDC_HELP_BUTTON));
+    hostwin::QueueInputMessage(command(other, IDCANCEL));
+    hostwin::QueueInputMessage(command(sfx.mainDialog, IDCANCEL));
+    hostwin::QueueInputMessage(command(sfx.mainDialog, IDCANCEL));
+    hostwin::QueueMessageBoxAnswer(IDNO);
+    EXPECT_EQ(PumpMessagesAskAbort(), 0); // No: the run goes on
+    hostwin::QueueMessageBoxAnswer(IDYES);
+    EXPECT_EQ(PumpMessagesAskAbort(), 1);
+    ASSERT_EQ(hostwin::MessageBoxes().size(), 2u);
+    for (const auto& box : hostwin::MessageBoxes()) {
+        EXPECT_EQ(box.text, "Abort unzip operation?");
+        EXPECT_EQ(box.type, (UINT)0x124);
+    }
+    ASSERT_EQ(hostwin::DispatchedMessages().size(), 2u);
+    EXPECT_EQ(hostwin::DispatchedMessages()[0].wParam, (WPARAM)IDC_HELP_BUTTON);
+    EXPECT_EQ(hostwin::DispatchedMessages()[1].hwnd, other);
+}
+
 } // namespace

@@ -84,6 +84,7 @@ TEST_F(MainTest, PreparationBeforeThePackage) {
     EXPECT_EQ(Run(Ready(0), ""), 0);
     // Libraries are looked for in the system folder only.
     EXPECT_EQ(hostwin::DllDirectoryCalls(), std::vector<DWORD>{0x800});
+    EXPECT_TRUE(hostwin::SetDllDirectoryCalls().empty());
     EXPECT_EQ(seen.instance, (HINSTANCE)image.data());
     EXPECT_NE(seen.waitCursor, nullptr);
     EXPECT_NE(seen.arrowCursor, nullptr);
@@ -111,8 +112,19 @@ TEST_F(MainTest, StartsWhereTheSystemLacksTheLibrarySearchCall) {
     hostwin::SetLibraryAvailable("shell32.dll", false);
     EXPECT_EQ(Run(Ready(0), ""), 0);
     EXPECT_TRUE(hostwin::DllDirectoryCalls().empty());
+    // The current folder leaves the search at least.
+    EXPECT_EQ(hostwin::SetDllDirectoryCalls(), (std::vector<std::optional<std::string>>{""}));
     EXPECT_EQ(sfx.shellLibrary, nullptr);
     EXPECT_EQ(sfx.shellBrowseForFolder, nullptr);
+    EXPECT_EQ(dialogsRun, 1);
+}
+
+TEST_F(MainTest, StartsWhereTheSystemLacksBothLibrarySearchCalls) {
+    hostwin::SetProcAvailable("kernel32.dll", "SetDefaultDllDirectories", false);
+    hostwin::SetProcAvailable("kernel32.dll", "SetDllDirectoryA", false);
+    EXPECT_EQ(Run(Ready(0), ""), 0);
+    EXPECT_TRUE(hostwin::DllDirectoryCalls().empty());
+    EXPECT_TRUE(hostwin::SetDllDirectoryCalls().empty());
     EXPECT_EQ(dialogsRun, 1);
 }
 

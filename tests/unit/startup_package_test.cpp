@@ -2,7 +2,10 @@
 // and the end-record check.
 #include "startup_fixture.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 
 #include "support/sfxpack.h"
 
@@ -49,6 +52,31 @@ TEST(SectionTable, OffsetFollowsThePeHeaderField) {
     EXPECT_EQ(GetSectionTableOffset((const u8*)image.data()), SECTION_TABLE_AT);
     Put32(image, 60, 0x12345678);
     EXPECT_EQ(GetSectionTableOffset((const u8*)image.data()), 0x12345678u + 248);
+}
+
+// The builder patches the record after linking, so the compiler must never take its values as
+// known: the product reads it only through the volatile view. Only the record's definition, its
+// declaration and the view name it.
+TEST(ConfigurationRecord, ReadOnlyThroughItsVolatileView) {
+    const std::filesystem::path src = std::filesystem::path(SFX_SOURCE_DIR) / "src";
+    const std::set<std::string> owners = {"startup/config.cpp", "startup/package.h",
+                                          "startup/configview.h"};
+    std::vector<std::string> readers;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+        const std::string file = entry.path().lexically_relative(src).generic_string();
+        if (!entry.is_regular_file() || owners.count(file)) {
+            continue;
+        }
+        std::ifstream in(entry.path());
+        int number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++number;
+            if (line.find("sfxConfig") != std::string::npos) {
+                readers.push_back(file + ":" + std::to_string(number));
+            }
+        }
+    }
+    EXPECT_EQ(readers, std::vector<std::string>{});
 }
 
 TEST_F(PackageTest, BareStubReadsNothingAndPasses) {

@@ -187,15 +187,47 @@ TEST_F(MainDialogTest, UnattendedPostsUnzipAndEmptyFolderWaits) {
     EXPECT_EQ(SentTo(controls[IDOK], BM_SETSTYLE).at(0).wParam, (WPARAM)BS_PUSHBUTTON);
 }
 
-TEST_F(MainDialogTest, UnzipCommandDuringARunStartsNoSecondRun) {
+TEST_F(MainDialogTest, CommandsDuringARunNeitherRunAgainNorEndTheDialog) {
     lstrcpyA(sfx.unzipFolder, "C:\\out");
     InitDialog();
+    hostwin::SetRegistryValue("mirvak\\shell\\open\\command", "m.exe %1");
     sfx.extractionRunning = 1; // as when the pump dispatches a posted command mid-run
     hostwin::ClearSentMessages();
     EXPECT_EQ(Command(IDOK), FALSE);
     EXPECT_TRUE(hostwin::SentMessages().empty());
     EXPECT_TRUE(hostwin::MessageBoxes().empty());
     EXPECT_TRUE(hostwin::TimerCalls().empty());
+    // Close and Run end the dialog, which must not happen under the run.
+    EXPECT_EQ(Command(IDCANCEL), TRUE);
+    EXPECT_EQ(Command(IDC_RUN_BUTTON), FALSE);
+    EXPECT_TRUE(hostwin::EndedDialogs().empty());
+    EXPECT_TRUE(hostwin::LaunchedCommands().empty());
+    sfx.extractionRunning = 0;
+    EXPECT_EQ(Command(IDCANCEL), TRUE);
+    EXPECT_TRUE(Ended(1));
+}
+
+TEST_F(MainDialogTest, UnzipKeepsTheKeyboardFocusOnAnEnabledButton) {
+    UseArchive(sfxtest::MakeStoredZip({{"a.txt", "alpha"}}));
+    lstrcpyA(sfx.unzipFolder, "C:\\out");
+    InitDialog();
+    HWND focusAtBox = nullptr;
+    hostwin::OnMessageBox([&](const hostwin::MessageBoxRecord&) {
+        focusAtBox = GetFocus();
+        return 0;
+    });
+    SetFocus(controls[IDOK]); // as a click on Unzip leaves it
+    EXPECT_EQ(Command(IDOK), FALSE);
+    // While Unzip is disabled the focus is on Close; after the run it is back on Unzip.
+    EXPECT_EQ(focusAtBox, controls[IDCANCEL]);
+    EXPECT_EQ(GetFocus(), controls[IDOK]);
+    EXPECT_TRUE(hostwin::IsEnabled(controls[IDOK]));
+
+    // No folder, no run: the focus stays on Close, the default button.
+    SetWindowTextA(controls[IDC_FOLDER_EDIT], "");
+    EXPECT_EQ(Command(IDOK), FALSE);
+    EXPECT_EQ(hostwin::MessageBoxes().back().text, "No folder specified.");
+    EXPECT_EQ(GetFocus(), controls[IDCANCEL]);
 }
 
 TEST_F(MainDialogTest, CancelledPasswordAbandonsTheRequest) {

@@ -26,6 +26,13 @@ TEST_F(LaunchTest, CommandLineIsTheProgramPartAndTheQuotedPath) {
     const LaunchCase cases[] = {
         {"C:\\Mirvak\\mirvak.exe \"%1\"", 0, "C:\\Mirvak\\mirvak.exe \"C:\\dl\\setup.exe\""},
         {"C:\\Program Files\\Mirvak\\mirvak.exe %1", 0, "C:\\Program \"C:\\dl\\setup.exe\""},
+        // A quoted program path ends with its closing quote, blanks and all.
+        {"\"C:\\Program Files\\Mirvak\\mirvak.exe\" \"%1\"", 0,
+         "\"C:\\Program Files\\Mirvak\\mirvak.exe\" \"C:\\dl\\setup.exe\""},
+        {"\"C:\\My Tools\\m.exe\"", 0, "\"C:\\My Tools\\m.exe\" \"C:\\dl\\setup.exe\""},
+        {"\"C:\\My Tools\\m.exe\"%1 -x", SFXF_SPANNED,
+         "\"C:\\My Tools\\m.exe\" \"C:\\dl\\setup.zip\""},
+        {"\"C:\\My Tools\\m.exe %1", 0, "\"C:\\My Tools\\m.exe %1 \"C:\\dl\\setup.exe\""},
         {"C:\\mirvak.exe", 0, "C:\\mirvak.exe \"C:\\dl\\setup.exe\""},
         {"mirvak.exe ", 0, "mirvak.exe \"C:\\dl\\setup.exe\""},
         {"m.exe %1", SFXF_SPANNED, "m.exe \"C:\\dl\\setup.zip\""},

@@ -1,4 +1,6 @@
 // The password dialog: its template, its result, and the OK and Cancel handling.
+#include <pthread.h>
+
 #include <cstring>
 
 #include "ui_fixture.h"
@@ -35,6 +37,62 @@ class PasswordTest : public EngineTest {
         return hostwin::EndedDialogs().size() > ended;
     }
 };
+
+// A stack of the test's own for one call: what the call leaves in its frames stays there for the
+// test to look at once the thread has ended.
+class OwnStack {
+  public:
+    OwnStack() : memory_((char*)aligned_alloc(kAlign, kSize)) { Clear(); }
+    ~OwnStack() { free(memory_); }
+
+    void Run(std::function<void()> call) {
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstack(&attributes, memory_, kSize);
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(
+                      &thread, &attributes,
+                      [](void* f) -> void* {
+                          (*(std::function<void()>*)f)();
+                          return nullptr;
+                      },
+                      &call),
+                  0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attributes);
+    }
+
+    // The stack holds the text somewhere: read byte by byte, past what the sanitizer knows.
+    __attribute__((no_sanitize("address"))) bool Holds(const std::string& text) const {
+        for (size_t at = 0; at + text.size() <= kSize; at++) {
+            size_t n = 0;
+            while (n < text.size() && memory_[at + n] == text[n]) {
+                n++;
+            }
+            if (n == text.size()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    __attribute__((no_sanitize("address"))) void Clear() {
+        for (size_t at = 0; at < kSize; at++) {
+            memory_[at] = 0;
+        }
+    }
+
+  private:
+    static const size_t kAlign = 4096, kSize = 1 << 20;
+    char* memory_;
+};
+
+__attribute__((noinline)) void LeaveOnStack(const std::string& text) {
+    volatile char local[PASSWORD_TEMPLATE_BLOCK];
+    for (size_t i = 0; i < text.size(); i++) {
+        local[i] = text[i];
+    }
+}
 
 u32 ReadU32(const u8* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | (u32)p[3] << 24;
@@ -171,6 +229,36 @@ TEST_F(PasswordTest, CancelAndNotificationsKeepThePassword) {
     ASSERT_EQ(hostwin::EndedDialogs().size(), ended + 1);
     EXPECT_EQ(hostwin::EndedDialogs().back().result, 0);
     EXPECT_STREQ(sfx.password, "first");
+}
+
+TEST_F(PasswordTest, TypedAndReplacedPasswordsAreClearedFromMemory) {
+    const std::string first = "first-password-typed-0123456789";
+    const std::string second = "second-password-typed-9876543210";
+    // A replaced password block is cleared before it is freed.
+    std::vector<std::string> freed;
+    hostwin::OnFree([&](const void* memory, size_t size) {
+        if (memory == sfx.password) {
+            freed.emplace_back((const char*)memory, size);
+        }
+    });
+    EXPECT_TRUE(Ok(first));
+    EXPECT_TRUE(Ok(second));
+    hostwin::OnFree(nullptr);
+    ASSERT_EQ(freed.size(), 1u);
+    EXPECT_EQ(freed[0], std::string(first.size() + 1, '\0'));
+
+    // The text read from the edit passes through the dialog's stack and does not stay there. An
+    // OK without memory for the new block shows it: nothing runs after the read that would write
+    // over the returned frames. The stack is first shown to keep what a returned call left.
+    OwnStack stack;
+    stack.Run([&] { LeaveOnStack(first); });
+    ASSERT_TRUE(stack.Holds(first));
+    stack.Clear();
+    SetWindowTextA(edit, first.c_str());
+    hostwin::FailAllocation(1);
+    stack.Run([&] { PasswordDialogProc(box, WM_COMMAND, IDOK, 0); });
+    EXPECT_EQ(sfx.password, nullptr);
+    EXPECT_FALSE(stack.Holds(first));
 }
 
 TEST_F(PasswordTest, NoMemoryAtOkLeavesNoPasswordAndTheDialogOpen) {

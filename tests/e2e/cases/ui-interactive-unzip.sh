@@ -1,10 +1,12 @@
 # Interactive Unzip: the result box and status line, the dialog stays open with Unzip enabled
-# and the meter hidden, and from now on Enter presses Close.
+# and the meter hidden, and from now on Enter in the folder edit presses Close.
 source "$E2E_ROOT/tests/e2e/ui-helpers.bash"
 ui_pack "$E2E_WORK/pkg.exe" --entry-text a.txt=alpha --entry-text b/c.txt=gamma \
   --entry-text b/empty.txt= --folder-text out
+# A click into the folder edit gives it the focus.
 e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Unzip' wait 'press OK' wait 'text 109' \
-  'text 106' controls 'post 0x100 13 0 106' exit
+  'text 106' controls 'post 0x201 1 0x00050005 106' 'post 0x202 0 0x00050005 106' \
+  'waitcontrol 106 focused' 'key Enter' exit
 e2e_expect <<WANT
 window class="#32770" caption="Mirvak Self-Extractor - pkg.exe"
 box caption="Mirvak Self-Extractor" text="3 file(s) unzipped successfully" icon=none buttons=OK(1)

@@ -393,6 +393,7 @@ typedef struct _devicemodeA DEVMODEA;
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
 #define WM_SETCURSOR 0x0020
+#define WM_NEXTDLGCTL 0x0028
 #define WM_VKEYTOITEM 0x002E
 #define WM_SETFONT 0x0030
 #define WM_GETFONT 0x0031
@@ -674,6 +675,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 BOOL WINAPI FreeLibrary(HMODULE hLibModule);
 BOOL WINAPI SetDefaultDllDirectories(DWORD DirectoryFlags);
+BOOL WINAPI SetDllDirectoryA(LPCSTR lpPathName);
 UINT WINAPI WinExec(LPCSTR lpCmdLine, UINT uCmdShow);
 
 HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes);
