@@ -15,6 +15,8 @@
 //   wait                     wait for the next window: a visible, enabled top-level window of the
 //                            program other than the current one, once the program is idle; it
 //                            becomes the current window and is reported (see below)
+//   waitbox                  wait as wait does, but for a message box only
+//   waitcaption TEXT         wait as wait does, but for a window whose caption is TEXT
 //   report                   report the current window again
 //   controls                 one line per child control of the current window:
 //                              control id=N class="..." text="..." [checked=0|1] [hidden]
@@ -34,6 +36,9 @@
 //   setenv NAME [VALUE]      set NAME in the environment of programs started later, or remove
 //                            it when no VALUE is given
 //   exit                     wait for the program to end and print:  exit N
+//   drive LETTER [FOLDER]    make LETTER a removable drive on the host folder FOLDER through
+//                            Wine's mount manager, which reads its label anew (a disk change),
+//                            and print:  drive X: label="..."; without FOLDER, remove the drive
 //
 // Window reports. A dialog that carries the message-box text control (id 0xFFFF) is a box:
 //   box caption="..." text="..." icon=stop|question|exclamation|information|none buttons=OK(1),...
@@ -505,6 +510,119 @@ void SetCheck(const std::string& id, int want) {
     Fail("check box " + id + " does not take state " + std::to_string(want));
 }
 
+// ---- waits for one kind of window, and drives --------------------------------------------
+
+struct Wanted {
+    DWORD pid;
+    HWND skip;
+    bool box;            // a message box, or else
+    const char* caption; // a window with this caption
+    HWND found;
+};
+
+// A window that wait would take, when it is of the kind wanted.
+BOOL CALLBACK FindWanted(HWND w, LPARAM lp) {
+    Wanted* s = reinterpret_cast<Wanted*>(lp);
+    Search any = {s->pid, s->skip, nullptr};
+    FindNext(w, reinterpret_cast<LPARAM>(&any));
+    if (!any.found || (s->box ? !IsMessageBox(w) : WindowText(w) != s->caption))
+        return TRUE;
+    s->found = w;
+    return FALSE;
+}
+
+// Like wait, but windows of any other kind do not count: the main dialog, enabled again for a
+// moment between two boxes, is not taken for the box that comes next.
+void WaitWanted(bool box, const std::string& caption, const char* command) {
+    if (!started)
+        Fail(std::string(command) + " before start");
+    DWORD begin = GetTickCount();
+    for (;;) {
+        Wanted s = {target.dwProcessId, current && IsWindow(current) ? current : nullptr, box,
+                    caption.c_str(), nullptr};
+        EnumWindows(FindWanted, reinterpret_cast<LPARAM>(&s));
+        if (s.found) {
+            WaitForInputIdle(target.hProcess, 5000);
+            if (IsWindow(s.found) && IsWindowVisible(s.found) && IsWindowEnabled(s.found)) {
+                current = s.found;
+                Report(current);
+                return;
+            }
+        }
+        if (!ProgramRunning()) {
+            DWORD code = 0;
+            GetExitCodeProcess(target.hProcess, &code);
+            Fail(std::string(command) + ": program ended with exit " + std::to_string(code));
+        }
+        if (GetTickCount() - begin > timeLimit)
+            Fail(std::string("timeout ") + command);
+        Sleep(50);
+    }
+}
+
+void WaitBox(const Words& w) {
+    Need(w, 1, "waitbox");
+    WaitWanted(true, "", "waitbox");
+}
+
+void WaitCaption(const Words& w) {
+    Need(w, 2, "waitcaption TEXT");
+    WaitWanted(false, w[1], "waitcaption");
+}
+
+// Wine's own request to its mount manager (the one its configuration program sends when a
+// drive's folder changes): the manager keeps a drive's label from the moment it learns of the
+// drive, so only defining the drive anew makes it read the drive's .windows-label file again.
+struct WineUnixDrive {
+    ULONG size;
+    ULONG type;
+    ULONG fsType;
+    DWORD serial;
+    ULONGLONG unixDevice;
+    WCHAR letter;
+    USHORT mountPointOffset;
+    USHORT deviceOffset;
+    USHORT labelOffset;
+};
+const DWORD WINE_DEFINE_UNIX_DRIVE = ('m' << 16) | (3 << 14) | (32 << 2); // buffered, read+write
+
+void DefineDrive(const Words& w) {
+    if (w.size() != 2 && w.size() != 3)
+        Fail("usage: drive LETTER [FOLDER]");
+    char letter = static_cast<char>(w[1][0] & ~0x20);
+    if (w[1].size() != 1 || letter < 'A' || letter > 'Z')
+        Fail("drive: not a drive letter: " + w[1]);
+    std::vector<char> request(sizeof(WineUnixDrive) + (w.size() == 3 ? w[2].size() + 1 : 0));
+    WineUnixDrive* drive = reinterpret_cast<WineUnixDrive*>(request.data());
+    drive->size = sizeof(WineUnixDrive);
+    drive->letter = static_cast<WCHAR>(letter);
+    drive->type = DRIVE_NO_ROOT_DIR; // removes the drive
+    if (w.size() == 3) {
+        drive->type = DRIVE_REMOVABLE;
+        drive->mountPointOffset = sizeof(WineUnixDrive);
+        w[2].copy(request.data() + sizeof(WineUnixDrive), w[2].size());
+    }
+    HANDLE manager =
+        CreateFileA("\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (manager == INVALID_HANDLE_VALUE)
+        Fail("drive: no mount manager, error " + std::to_string(GetLastError()));
+    DWORD returned = 0;
+    BOOL defined =
+        DeviceIoControl(manager, WINE_DEFINE_UNIX_DRIVE, request.data(),
+                        static_cast<DWORD>(request.size()), nullptr, 0, &returned, nullptr);
+    DWORD error = GetLastError();
+    CloseHandle(manager);
+    if (!defined)
+        Fail("drive: the mount manager refused " + w[1] + ", error " + std::to_string(error));
+    if (w.size() == 2)
+        return;
+    char root[] = {letter, ':', '\\', 0};
+    char label[MAX_PATH + 1] = {};
+    GetVolumeInformationA(root, label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0);
+    Line(std::string("drive ") + letter + ": label=" + Quote(label));
+}
+
 void Run(const Words& w) {
     const std::string& op = w[0];
     if (op == "timeout") {
@@ -515,6 +633,10 @@ void Run(const Words& w) {
     } else if (op == "wait") {
         Need(w, 1, "wait");
         Wait();
+    } else if (op == "waitbox") {
+        WaitBox(w);
+    } else if (op == "waitcaption") {
+        WaitCaption(w);
     } else if (op == "report") {
         Need(w, 1, "report");
         Report(NeedCurrent());
@@ -575,6 +697,8 @@ void Run(const Words& w) {
     } else if (op == "exit") {
         Need(w, 1, "exit");
         WaitExit();
+    } else if (op == "drive") {
+        DefineDrive(w);
     } else {
         Fail("unknown command " + op);
     }

@@ -3,7 +3,7 @@
 source "$E2E_ROOT/tests/e2e/ui-helpers.bash"
 ui_pack "$E2E_WORK/pkg.exe" --entry-text a.txt=alpha --entry-text b/c.txt=gamma \
   --entry-text b/empty.txt= --folder-text out
-e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Unzip' wait 'press OK' wait 'text 109' \
+e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Unzip' waitbox 'press OK' wait 'text 109' \
   'text 106' controls 'post 0x100 13 0 106' exit
 e2e_expect <<WANT
 window class="#32770" caption="Mirvak Self-Extractor - pkg.exe"
