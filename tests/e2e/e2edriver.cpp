@@ -15,6 +15,8 @@
 //   wait                     wait for the next window: a visible, enabled top-level window of the
 //                            program other than the current one, once the program is idle; it
 //                            becomes the current window and is reported (see below)
+//   waitbox                  wait as wait does, but for a message box only
+//   waitcaption TEXT         wait as wait does, but for a window whose caption is TEXT
 //   report                   report the current window again
 //   controls                 one line per child control of the current window:
 //                              control id=N class="..." text="..." [checked=0|1] [hidden]
@@ -37,6 +39,9 @@
 //   focus                    print the focus: focus id=N (a control), focus none, focus window ...
 //   key KEY[+KEY...]         type keys at once: Alt Ctrl Shift Enter Escape Tab Space F4, a number
 //   waitcontrol ID STATE     wait until control ID is shown, hidden, enabled, disabled or focused
+//   drive LETTER [FOLDER]    make LETTER a removable drive on the host folder FOLDER through
+//                            Wine's mount manager, which reads its label anew (a disk change),
+//                            and print:  drive X: label="..."; without FOLDER, remove the drive
 //
 // Window reports. A dialog that carries the message-box text control (id 0xFFFF) is a box:
 //   box caption="..." text="..." icon=stop|question|exclamation|information|none buttons=OK(1),...
@@ -379,24 +384,34 @@ void SaveBmp(const Pixels& p, const std::string& file) {
 
 // ---- windows of the program ------------------------------------------------------------
 
+bool IsMessageBox(HWND w) {
+    return ClassOf(w) == "#32770" && GetDlgItem(w, 0xFFFF) != nullptr;
+}
+
+// The kinds of window the waits take.
+enum WindowKind { ANY_WINDOW, MESSAGE_BOX, CAPTIONED_WINDOW };
+
 struct Search {
     DWORD pid;
     HWND skip;
+    WindowKind kind;
+    const char* caption; // with CAPTIONED_WINDOW
     HWND found;
 };
 
+// A visible, enabled top-level window of the program, other than the current one, of the kind
+// searched for.
 BOOL CALLBACK FindNext(HWND w, LPARAM lp) {
     Search* s = reinterpret_cast<Search*>(lp);
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
     if (pid != s->pid || w == s->skip || !IsWindowVisible(w) || !IsWindowEnabled(w))
         return TRUE;
+    if ((s->kind == MESSAGE_BOX && !IsMessageBox(w)) ||
+        (s->kind == CAPTIONED_WINDOW && WindowText(w) != s->caption))
+        return TRUE;
     s->found = w;
     return FALSE;
-}
-
-bool IsMessageBox(HWND w) {
-    return ClassOf(w) == "#32770" && GetDlgItem(w, 0xFFFF) != nullptr;
 }
 
 void Report(HWND w) {
@@ -436,17 +451,22 @@ void Controls(HWND w) {
     }
 }
 
-void Wait() {
+// Waits for the next window of a kind and makes it the current one. For any window, a pause
+// lets the program finish creating and painting it before it is read; the narrower kinds need
+// none, and windows of other kinds (the main dialog, enabled again for a moment between two
+// boxes) are never taken for the one that comes next.
+void WaitFor(WindowKind kind, const std::string& caption, const std::string& command) {
     if (!started)
-        Fail("wait before start");
+        Fail(command + " before start");
     DWORD begin = GetTickCount();
     for (;;) {
-        Search s = {target.dwProcessId, current && IsWindow(current) ? current : nullptr, nullptr};
+        Search s = {target.dwProcessId, current && IsWindow(current) ? current : nullptr, kind,
+                    caption.c_str(), nullptr};
         EnumWindows(FindNext, reinterpret_cast<LPARAM>(&s));
         if (s.found) {
-            // Let the program finish creating and painting the window before reading it.
             WaitForInputIdle(target.hProcess, 5000);
-            Sleep(150);
+            if (kind == ANY_WINDOW)
+                Sleep(150);
             if (IsWindow(s.found) && IsWindowVisible(s.found) && IsWindowEnabled(s.found)) {
                 current = s.found;
                 Report(current);
@@ -456,10 +476,10 @@ void Wait() {
         if (!ProgramRunning()) {
             DWORD code = 0;
             GetExitCodeProcess(target.hProcess, &code);
-            Fail("wait: program ended with exit " + std::to_string(code) + " and no window");
+            Fail(command + ": program ended with exit " + std::to_string(code) + " and no window");
         }
         if (GetTickCount() - begin > timeLimit)
-            Fail("timeout wait");
+            Fail("timeout " + command);
         Sleep(50);
     }
 }
@@ -611,6 +631,71 @@ void WaitControl(const Words& w) {
     }
 }
 
+// ---- waits for one kind of window, and drives --------------------------------------------
+
+void WaitBox(const Words& w) {
+    Need(w, 1, "waitbox");
+    WaitFor(MESSAGE_BOX, "", "waitbox");
+}
+
+void WaitCaption(const Words& w) {
+    Need(w, 2, "waitcaption TEXT");
+    WaitFor(CAPTIONED_WINDOW, w[1], "waitcaption");
+}
+
+// Wine's own request to its mount manager (the one its configuration program sends when a
+// drive's folder changes): the manager keeps a drive's label from the moment it learns of the
+// drive, so only defining the drive anew makes it read the drive's .windows-label file again.
+struct WineUnixDrive {
+    ULONG size;
+    ULONG type;
+    ULONG fsType;
+    DWORD serial;
+    ULONGLONG unixDevice;
+    WCHAR letter;
+    USHORT mountPointOffset;
+    USHORT deviceOffset;
+    USHORT labelOffset;
+};
+const DWORD WINE_DEFINE_UNIX_DRIVE = ('m' << 16) | (3 << 14) | (32 << 2); // buffered, read+write
+
+void DefineDrive(const Words& w) {
+    if (w.size() != 2 && w.size() != 3)
+        Fail("usage: drive LETTER [FOLDER]");
+    char letter = static_cast<char>(w[1][0] & ~0x20);
+    if (w[1].size() != 1 || letter < 'A' || letter > 'Z')
+        Fail("drive: not a drive letter: " + w[1]);
+    std::vector<char> request(sizeof(WineUnixDrive) + (w.size() == 3 ? w[2].size() + 1 : 0));
+    WineUnixDrive* drive = reinterpret_cast<WineUnixDrive*>(request.data());
+    drive->size = sizeof(WineUnixDrive);
+    drive->letter = static_cast<WCHAR>(letter);
+    drive->type = DRIVE_NO_ROOT_DIR; // removes the drive
+    if (w.size() == 3) {
+        drive->type = DRIVE_REMOVABLE;
+        drive->mountPointOffset = sizeof(WineUnixDrive);
+        w[2].copy(request.data() + sizeof(WineUnixDrive), w[2].size());
+    }
+    HANDLE manager =
+        CreateFileA("\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (manager == INVALID_HANDLE_VALUE)
+        Fail("drive: no mount manager, error " + std::to_string(GetLastError()));
+    DWORD returned = 0;
+    BOOL defined =
+        DeviceIoControl(manager, WINE_DEFINE_UNIX_DRIVE, request.data(),
+                        static_cast<DWORD>(request.size()), nullptr, 0, &returned, nullptr);
+    DWORD error = GetLastError();
+    CloseHandle(manager);
+    if (!defined)
+        Fail("drive: the mount manager refused " + w[1] + ", error " + std::to_string(error));
+    if (w.size() == 2)
+        return;
+    char root[] = {letter, ':', '\\', 0};
+    char label[MAX_PATH + 1] = {};
+    GetVolumeInformationA(root, label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0);
+    Line(std::string("drive ") + letter + ": label=" + Quote(label));
+}
+
 void Run(const Words& w) {
     const std::string& op = w[0];
     if (op == "timeout") {
@@ -620,7 +705,11 @@ void Run(const Words& w) {
         Start(w);
     } else if (op == "wait") {
         Need(w, 1, "wait");
-        Wait();
+        WaitFor(ANY_WINDOW, "", "wait");
+    } else if (op == "waitbox") {
+        WaitBox(w);
+    } else if (op == "waitcaption") {
+        WaitCaption(w);
     } else if (op == "report") {
         Need(w, 1, "report");
         Report(NeedCurrent());
@@ -687,6 +776,8 @@ void Run(const Words& w) {
         TypeKeys(w);
     } else if (op == "waitcontrol") {
         WaitControl(w);
+    } else if (op == "drive") {
+        DefineDrive(w);
     } else {
         Fail("unknown command " + op);
     }

@@ -1,15 +1,20 @@
 // Feeds arbitrary bytes to the deflate decoder, as a memory-mode blob with a bounded output
 // buffer and as member data read from a file and written block by block. The first input
-// byte picks the mode and the buffer's size; the rest is the stream.
+// byte picks the mode and the buffer's size; the rest is the stream. Whenever zlib decodes the
+// stream to its end (within the buffer, in memory mode), the decoder must succeed with the same
+// bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "hostwin/hostwin.h"
 #include "inflate/inflate.h"
+#include "unit/zlib_reference.h"
 
 namespace {
 
@@ -50,12 +55,16 @@ void MemoryMode(const u8* stream, size_t size, size_t room) {
     sfx.memoryOutput = 1;
     int result = InflateStream();
     sfx.memoryOutput = 0;
-    if (result < INFLATE_OK || result > INFLATE_BAD_FORMAT || sfx.outputCursor > buffer + room ||
-        sfx.inputCursor > blob + size)
+    if (sfx.outputCursor > buffer + room || sfx.inputCursor > blob + size)
         abort();
     for (size_t i = room; i < room + guard; i++)
         if (buffer[i] != 0xA5)
             abort();
+    std::vector<u8> reference;
+    if (sfxtest::ZlibInflatesWhole(stream, size, room, &reference) &&
+        (result != INFLATE_OK || (size_t)(sfx.outputCursor - buffer) != reference.size() ||
+         memcmp(buffer, reference.data(), reference.size()) != 0))
+        abort();
     sfx.inputCursor = nullptr;
     free(buffer);
     free(blob);
@@ -73,9 +82,10 @@ void FileMode(const u8* stream, size_t size) {
     sfx.startupGuardArmed = 1;
     sfx.extractionRunning = 1;
     // A write error or an abort would unwind here; neither is expected.
+    int result = INFLATE_BAD_DATA;
     if (ARM_GUARD() == 0) {
-        int result = InflateStream();
-        if (result < INFLATE_OK || result > INFLATE_BAD_FORMAT || sfx.outputCount >= IO_BLOCK_SIZE)
+        result = InflateStream();
+        if (sfx.outputCount >= IO_BLOCK_SIZE)
             abort();
     } else {
         abort();
@@ -84,6 +94,17 @@ void FileMode(const u8* stream, size_t size) {
     _lclose(sfx.archiveFile);
     sfx.outputFile = 0;
     sfx.archiveFile = 0;
+
+    // What was written, then the last partial block that the member's end would write. A
+    // deflate stream makes at most 1032 bytes of output a byte of input.
+    std::vector<u8> reference;
+    if (!sfxtest::ZlibInflatesWhole(stream, size, size * 1032 + 1024, &reference))
+        return;
+    std::ifstream in(folder + "/out.bin", std::ios::binary);
+    std::vector<u8> output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    output.insert(output.end(), sfx.outputBlock, sfx.outputBlock + sfx.outputCount);
+    if (result != INFLATE_OK || output != reference)
+        abort();
 }
 
 } // namespace

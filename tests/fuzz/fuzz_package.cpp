@@ -104,5 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sfx.startupPrompt)
         LocalFree(sfx.startupPrompt);
     ResetSfxState();
+    // Every block and handle that opening took is given back by the clean-up above.
+    if (hostwin::LiveAllocations() != 0 || hostwin::OpenHandleCount() != 0)
+        abort();
     return 0;
 }

@@ -134,8 +134,9 @@ TEST(Meter, ComputeMeterPercent) {
         {262144, 1000000, 26},
         {4096, 150, 4096},
         {0, 1, 0},
-        {0x01000000, 99, (u16)((0x01000000u * 100u) / 99u)}, // product wraps in 32 bits
-        {0xFFFFFFFF, 100, 0xFFFF},                           // quotient kept to 16 bits
+        {0x01000000, 99, 38394},   // 16946683 kept to 16 bits
+        {0x03000000, 99, 50972},   // the product wraps in 32 bits: 738197504 / 99
+        {0xFFFFFFFF, 100, 0xFFFF}, // quotient kept to 16 bits
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ComputeMeterPercent(c.written, c.total), c.percent)
@@ -292,7 +293,7 @@ TEST_F(OutputSinkTest, CountsChecksumsWritesAndRefreshesEvery64K) {
     auto it = std::find_if(sent.begin(), sent.end(),
                            [&](const hostwin::SentMessage& m) { return m.message == MTM_SETPOS; });
     ASSERT_NE(it, sent.end());
-    EXPECT_EQ(it->wParam, (WPARAM)ComputeMeterPercent(65536, 1000000));
+    EXPECT_EQ(it->wParam, 6u); // 65536 / (1000000 / 100)
     _lclose(sfx.outputFile);
     sfx.outputFile = 0;
     EXPECT_EQ(sfxtest::ReadHostFile(Host("out.bin")), expected);

@@ -6,6 +6,8 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -359,7 +361,12 @@ TEST_F(HostwinTest, DosDateTimeConversionAndLocalOffset) {
     hostwin::FileTimes times = hostwin::GetFileTimes(hostwin::HostPath("C:\\t.bin"));
     EXPECT_TRUE(times.set);
     EXPECT_EQ(Ticks(times.write), Ticks(utc));
-    EXPECT_EQ(fs::last_write_time(root + "/c/t.bin").time_since_epoch().count() != 0, true);
+    // The host file carries the same instant: 2020-01-01 00:00 at UTC+1:30 is 1577831400.
+    struct stat st;
+    ASSERT_EQ(stat((root + "/c/t.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1577831400);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+    EXPECT_EQ(st.st_atim.tv_sec, 1577831400);
     EXPECT_FALSE(SetFileTime((HANDLE)(INT_PTR)f, &utc, &utc, &utc)); // closed
 }
 

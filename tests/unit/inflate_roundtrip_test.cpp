@@ -153,25 +153,34 @@ TEST_F(RoundTripTest, TruncatedStreams) {
     }
 }
 
+// A flipped bit often still leaves a valid stream, with other literals, matches or block
+// ends: whenever zlib decodes it to its end within the buffer, so must we, to the same bytes.
 TEST_F(RoundTripTest, FlippedBits) {
     Bytes data = TextData(1500, 8);
     std::vector<Bytes> streams = {ZlibDeflate(data, 9), ZlibDeflate(data, 6, Z_FIXED),
                                   LibdeflateDeflate(RunsData(2000), 12)};
-    int failures = 0, total = 0;
+    int failures = 0, total = 0, compared = 0;
     for (const Bytes& stream : streams) {
         for (size_t bit = 0; bit < stream.size() * 8; bit++) {
+            SCOPED_TRACE(bit);
             Bytes bad = stream;
             bad[bit / 8] ^= (u8)(1 << (bit % 8));
             // A small buffer as well as a roomy one: damaged copies may produce far more.
             for (size_t room : {size_t(600), data.size() * 4}) {
                 Outcome o = Memory(bad, room);
-                ASSERT_TRUE(o.result >= 0 && o.result <= 2);
                 failures += o.result != INFLATE_OK;
                 total++;
+                Bytes reference;
+                if (sfxtest::ZlibInflatesWhole(bad.data(), bad.size(), room, &reference)) {
+                    ASSERT_EQ(o.result, INFLATE_OK) << "zlib decodes this stream";
+                    ASSERT_TRUE(o.output == reference) << "output differs from zlib's";
+                    compared++;
+                }
             }
         }
     }
     EXPECT_GT(failures, total / 4) << "most damage must be noticed";
+    EXPECT_GT(compared, total / 10) << "too few damaged streams left for the comparison";
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "hostwin/hostwin.h"
 #include "inflate/inflate.h"
+#include "unit/zlib_reference.h"
 
 namespace inflatetest {
 
@@ -43,17 +44,9 @@ inline Bytes ZlibDeflate(const Bytes& in, int level, int strategy = Z_DEFAULT_ST
 
 // Raw inflate by zlib: the reference output of a hand-made stream.
 inline Bytes ZlibInflate(const Bytes& in, size_t limit = 1 << 22) {
-    z_stream z{};
-    inflateInit2(&z, -15);
-    Bytes out(limit);
-    z.next_in = (Bytef*)in.data();
-    z.avail_in = (uInt)in.size();
-    z.next_out = out.data();
-    z.avail_out = (uInt)out.size();
-    int r = inflate(&z, Z_FINISH);
-    EXPECT_EQ(r, Z_STREAM_END) << "reference decoder refused the stream";
-    out.resize(z.total_out);
-    inflateEnd(&z);
+    Bytes out;
+    EXPECT_TRUE(sfxtest::ZlibInflatesWhole(in.data(), in.size(), limit, &out))
+        << "reference decoder refused the stream";
     return out;
 }
 

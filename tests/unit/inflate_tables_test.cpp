@@ -199,6 +199,7 @@ TEST_F(TableTest, AllocationFailureFreesThePartialChainAndIsFatal) {
         static int bits;
         table = nullptr;
         bits = 7;
+        int live = hostwin::LiveAllocations();
         hostwin::FailAllocation(nth);
         sfx.startupGuardArmed = 1;
         int code = ARM_GUARD();
@@ -210,7 +211,7 @@ TEST_F(TableTest, AllocationFailureFreesThePartialChainAndIsFatal) {
         EXPECT_EQ(code, GUARD_ABORT);
         ASSERT_FALSE(hostwin::MessageBoxes().empty());
         EXPECT_EQ(hostwin::MessageBoxes().back().text, "not enough memory");
-        // The partial chain is gone; the leak checker reports it otherwise.
+        EXPECT_EQ(hostwin::LiveAllocations(), live) << "the partial chain was not freed";
     }
 }
 

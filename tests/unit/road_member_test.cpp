@@ -46,7 +46,7 @@ TEST_F(MemberTest, ProgressCountsFullBlocksAndPumpsAfterEveryWrite) {
     for (const auto& m : hostwin::SentMessages()) {
         if (m.window == meter && m.message == MTM_SETPOS) {
             positions++;
-            EXPECT_EQ(m.wParam, (WPARAM)ComputeMeterPercent(65536, (u32)data.size()));
+            EXPECT_EQ(m.wParam, 79u); // 65536 / (82020 / 100)
         }
     }
     EXPECT_EQ(positions, 1);
@@ -521,18 +521,14 @@ TEST(Cipher, KeysAndKeystreamFollowTheCipherDefinition) {
     EXPECT_EQ(sfx.cipherKeys[0], 0x12345678u);
     EXPECT_EQ(sfx.cipherKeys[1], 0x23456789u);
     EXPECT_EQ(sfx.cipherKeys[2], 0x34567890u);
-    // Seeded keys give keystream byte from t = 0x7892: (t * (t ^ 1)) >> 8 & 0xFF.
-    u32 t = 0x7892;
-    EXPECT_EQ(GetKeystreamByte(), (u8)((t * (t ^ 1)) >> 8));
+    EXPECT_EQ(GetKeystreamByte(), 0xAB);
     EXPECT_EQ(GetKeystreamByte(), GetKeystreamByte()); // no key change
-    // Against the writer's side of the cipher on a long password.
-    std::string pw = "a longer password \x80\xFF";
-    InitCipherKeys(pw.c_str());
-    ZipCipher writer(pw);
-    EXPECT_EQ(sfx.cipherKeys[0], writer.k0);
-    EXPECT_EQ(sfx.cipherKeys[1], writer.k1);
-    EXPECT_EQ(sfx.cipherKeys[2], writer.k2);
-    EXPECT_EQ(GetKeystreamByte(), writer.Stream());
+    // A long password with bytes above 0x7F, worked out apart from this code.
+    InitCipherKeys("a longer password \x80\xFF");
+    EXPECT_EQ(sfx.cipherKeys[0], 0xE007246Eu);
+    EXPECT_EQ(sfx.cipherKeys[1], 0x8E1D2473u);
+    EXPECT_EQ(sfx.cipherKeys[2], 0xC878BF24u);
+    EXPECT_EQ(GetKeystreamByte(), 0x78);
 }
 
 } // namespace

@@ -81,6 +81,9 @@ TEST_F(MainTest, PreparationBeforeThePackage) {
         seen = sfx;
         return 1;
     });
+    // Started from another folder: the executable's drive root must become current.
+    std::filesystem::create_directories(root + "/elsewhere");
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\elsewhere"));
     EXPECT_EQ(Run(Ready(0), ""), 0);
     // Libraries are looked for in the system folder only.
     EXPECT_EQ(hostwin::DllDirectoryCalls(), std::vector<DWORD>{0x800});

@@ -124,12 +124,14 @@ TEST_F(PackageTest, ChangedBytesInsideAndOutsideTheCheckedRange) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
+        int live = hostwin::LiveAllocations();
         int code = Open(c.flags, true, [&](Package& p) { p.bytes[c.at(p)] ^= 0x40; });
         if (c.passes) {
             EXPECT_EQ(code, 0);
             EXPECT_TRUE(hostwin::MessageBoxes().empty());
         } else {
             EXPECT_EQ(code, GUARD_ABORT);
+            EXPECT_EQ(hostwin::LiveAllocations(), live) << "checksum block left allocated";
             ASSERT_EQ(hostwin::MessageBoxes().size(), 1u);
             EXPECT_EQ(hostwin::MessageBoxes()[0].text, CORRUPT);
             EXPECT_EQ(hostwin::MessageBoxes()[0].owner, nullptr);
@@ -170,8 +172,10 @@ TEST_F(PackageTest, ChecksumRangeAndRecordFailures) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
+        int live = hostwin::LiveAllocations();
         EXPECT_EQ(Open(c.flags, true, c.change), GUARD_ABORT);
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{CORRUPT});
+        EXPECT_EQ(hostwin::LiveAllocations(), live) << "checksum block left allocated";
     }
 }
 

@@ -240,6 +240,7 @@ TEST_F(MessageTableTest, AllocationFailuresAreHeaderCorrupt) {
     for (;; ++nth) {
         TearDown();
         SetUp();
+        int live = hostwin::LiveAllocations();
         hostwin::FailAllocation(nth);
         int code = Unpack();
         if (code == 0)
@@ -247,11 +248,13 @@ TEST_F(MessageTableTest, AllocationFailuresAreHeaderCorrupt) {
         ASSERT_EQ(hostwin::MessageBoxes().size(), 1u) << nth;
         const std::string text = hostwin::MessageBoxes()[0].text;
         if (text != HEADER_CORRUPT_TEXT) {
-            // The decoder gave up in the middle; its output block is ours to free here.
+            // The decoder gave up in the middle; its output block is ours to free here, and
+            // the tables of its current block stay behind as the process ends.
             EXPECT_EQ(text, NOT_ENOUGH_MEMORY_TEXT);
             LocalFree(sfx.memoryOutputEnd - MESSAGE_TABLE_SIZE);
         } else {
             EXPECT_TRUE(nth == 1 || sfx.messageTable == nullptr);
+            EXPECT_EQ(hostwin::LiveAllocations(), live) << "unpacking block left allocated";
         }
         if (nth == 1)
             EXPECT_EQ(text, HEADER_CORRUPT_TEXT);

@@ -4,7 +4,7 @@ fixture="$(e2e_copy "$E2E_WIN64/tests/e2e/e2efixture.exe")"
 
 # MessageBox type | text | button to press | exit code (the answer) | report expected
 while IFS='|' read -r type text press code want; do
-  e2e_run "$(e2e_start "$fixture" box "$type" "\"$text\"")" wait "press $press" exit
+  e2e_run "$(e2e_start "$fixture" box "$type" "\"$text\"")" waitbox "press $press" exit
   e2e_expect <<<"$want"$'\n'"exit $code"
 done <<'TABLE'
 0x10|Line one;\nline two|OK|1|box caption="Fixture" text="Line one;\nline two" icon=stop buttons=OK(1)
@@ -17,7 +17,7 @@ TABLE
 # A form: type, check, read back; OK shows what the program itself read from its controls.
 e2e_run "$(e2e_start "$fixture" form)" wait \
   'type 100 "say ""hi"" \there"' 'check 101' 'text 100' controls 'uncheck 101' 'check 101' \
-  "shot $(e2e_q "$(wine_winpath "$E2E_WORK/form.bmp")")" 'press OK' wait 'press OK' exit
+  "shot $(e2e_q "$(wine_winpath "$E2E_WORK/form.bmp")")" 'press OK' waitbox 'press OK' exit
 e2e_expect <<'WANT'
 window class="E2EForm" caption="Form"
 text id=100 "say \"hi\" \\there"

@@ -38,9 +38,9 @@ unzip_names() {
     e2e_run "$(e2e_start "$run/pkg.exe")" exit
     e2e_expect <<<"exit 0"
   elif [ "$box" = "*" ]; then
-    e2e_run "$(e2e_start "$run/pkg.exe")" wait 'press OK' exit
+    e2e_run "$(e2e_start "$run/pkg.exe")" waitbox 'press OK' exit
   else
-    e2e_run "$(e2e_start "$run/pkg.exe")" wait 'press OK' exit
+    e2e_run "$(e2e_start "$run/pkg.exe")" waitbox 'press OK' exit
     e2e_expect <<<"$box"$'\n'"exit 0"
     [ $# -gt 1 ] || [ -z "$(ls -A "$run/out" 2>/dev/null)" ] ||
       e2e_fail "a refused name made $(ls -A "$run/out")"

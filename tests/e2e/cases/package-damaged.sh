@@ -13,7 +13,7 @@ cp "$E2E_WORK/good.exe" "$E2E_WORK/flipped.exe"
 offset="$(grep -abo 'damaged-package' "$E2E_WORK/flipped.exe" | head -1 | cut -d: -f1)"
 [ -n "$offset" ] || e2e_fail "build information not found in the package"
 printf 'D' | dd of="$E2E_WORK/flipped.exe" bs=1 seek="$offset" conv=notrunc status=none
-e2e_run "$(e2e_start "$E2E_WORK/flipped.exe")" wait 'press OK' exit
+e2e_run "$(e2e_start "$E2E_WORK/flipped.exe")" waitbox 'press OK' exit
 e2e_expect <<'WANT'
 box caption="Mirvak Self-Extractor" text="Mirvak Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error" icon=stop buttons=OK(1)
 exit 0
@@ -23,7 +23,7 @@ WANT
 size="$(stat -c %s "$E2E_WORK/good.exe")"
 ui_pack "$E2E_WORK/truncated-end.exe" --folder "$src" --unattended --folder-text out \
   --end-record-offset "$size"
-e2e_run "$(e2e_start "$E2E_WORK/truncated-end.exe")" wait 'press OK' exit
+e2e_run "$(e2e_start "$E2E_WORK/truncated-end.exe")" waitbox 'press OK' exit
 e2e_expect <<'WANT'
 box caption="Mirvak Self-Extractor" text="Zip file is damaged, truncated, or has been changed since it was created.   If you downloaded this file, try downloading again." icon=stop buttons=OK(1)
 exit 0

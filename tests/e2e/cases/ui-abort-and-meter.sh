@@ -21,7 +21,8 @@ click='post 0x201 1 0x00050005'
 running='control id=1 class="Button" text="&Unzip" disabled'
 
 e2e_run "$(e2e_start "$E2E_WORK/timer.exe")" wait 'press Unzip' 'waitcontrol 201 shown' controls \
-  "shot $(e2e_q "$shot")" "$click" wait 'press No' wait "$click" wait 'press Yes' exit
+  "shot $(e2e_q "$shot")" "$click" waitbox 'press No' \
+  "waitcaption $(e2e_q "Mirvak Self-Extractor - timer.exe")" "$click" waitbox 'press Yes' exit
 out="$(printf '%s\n' "$E2E_OUT")"
 printf '%s\n' "$out" | grep -qx "$running" || e2e_fail "the run was over when the meter showed"
 printf '%s\n' "$out" | grep -qx 'control id=109 class="Static" text="Unzipping zeros.bin" hidden' ||
@@ -37,7 +38,7 @@ ui_shot_png "$E2E_WORK/meter.bmp" "$E2E_WORK/meter.png"
 
 # Shown at once, the meter hides the status line before the first member: it stays empty.
 e2e_run "$(e2e_start "$E2E_WORK/atonce.exe")" wait 'press Unzip' 'waitcontrol 201 shown' controls \
-  "$click" wait 'press Yes' exit
+  "$click" waitbox 'press Yes' exit
 printf '%s\n' "$E2E_OUT" | grep -qx "$running" || e2e_fail "atonce: the run was over"
 printf '%s\n' "$E2E_OUT" | grep -qx 'control id=109 class="Static" text="" hidden' ||
   e2e_fail "atonce: meter not shown at once"
@@ -46,7 +47,7 @@ printf '%s\n' "$E2E_OUT" | grep -qx 'control id=109 class="Static" text="" hidde
 # Not shown at once, and not by the timer either: the look comes after its first tick (500 ms)
 # has been taken, which only a pause can make sure of.
 e2e_run "$(e2e_start "$E2E_WORK/never.exe")" wait 'press Unzip' 'waitcontrol 1 disabled' \
-  'sleep 1200' controls "$click" wait 'press Yes' exit
+  'sleep 1200' controls "$click" waitbox 'press Yes' exit
 printf '%s\n' "$E2E_OUT" | grep -qx "$running" || e2e_fail "never: the run was over"
 meter="$(printf '%s\n' "$E2E_OUT" | grep '^control id=201 ')"
 [ "$meter" = 'control id=201 class="Meter" text="" hidden' ] || e2e_fail "never: meter shown: $meter"

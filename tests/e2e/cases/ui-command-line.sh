@@ -21,7 +21,7 @@ WANT
 
 # An emptied folder field: message 17 with the stop icon, then the dialog waits with Unzip
 # enabled; Enter now presses Close.
-e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'type 106 ""' 'press Unzip' wait 'press OK' \
+e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'type 106 ""' 'press Unzip' waitbox 'press OK' \
   wait controls 'post 0x100 13 0 106' exit
 e2e_expect <<WANT
 window class="#32770" caption="Mirvak Self-Extractor - pkg.exe"

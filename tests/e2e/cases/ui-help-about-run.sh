@@ -5,8 +5,8 @@ ui_pack "$E2E_WORK/pkg.exe" --entry-text a.txt=alpha --folder-text out
 key='HKCR\mirvak\shell\open\command'
 wine64_run reg delete "$key" /f >/dev/null 2>&1 || true
 
-e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Help' wait 'press OK' wait 'press About' \
-  wait 'press OK' wait 'press 113' wait 'press OK' wait close exit
+e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Help' waitbox 'press OK' wait 'press About' \
+  waitbox 'press OK' wait 'press 113' waitbox 'press OK' wait close exit
 help='To unzip all files in pkg.exe press the \"Unzip\" button. Files will be unzipped to the folder specified in the \"Unzip To Folder\" field. This folder will be created if it does not exist.\n\nThis file can also be unzipped with a standard zip utility such as Mirvak.'
 notfound='Mirvak not found on your system.\n\nMirvak is recommended for creating and opening Zip files. You can get it from the Mirvak web site.'
 [ "$(printf '%s\n' "$E2E_OUT" | sed -n 2p)" = "box caption=\"Mirvak Self-Extractor\" text=\"$help\" icon=none buttons=OK(1)" ] ||

@@ -4,7 +4,7 @@ source "$E2E_ROOT/tests/e2e/ui-helpers.bash"
 ui_pack "$E2E_WORK/pkg.exe" --entry-text a.txt=alpha --entry-text b/c.txt=gamma \
   --entry-text b/empty.txt= --folder-text out
 # A click into the folder edit gives it the focus.
-e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Unzip' wait 'press OK' wait 'text 109' \
+e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Unzip' waitbox 'press OK' wait 'text 109' \
   'text 106' controls 'post 0x201 1 0x00050005 106' 'post 0x202 0 0x00050005 106' \
   'waitcontrol 106 focused' 'key Enter' exit
 e2e_expect <<WANT

@@ -7,11 +7,13 @@ source "$E2E_ROOT/tests/e2e/ui-helpers.bash"
 ui_zeros_zip "$E2E_WORK/long.zip" zeros.bin 1000000000
 ui_pack "$E2E_WORK/long.exe" --zip "$E2E_WORK/long.zip" --folder-text out
 ask='box caption="Mirvak Self-Extractor" text="Abort unzip operation?" icon=question buttons=Yes(6),No(7)'
-dialog='window class="#32770" caption="Mirvak Self-Extractor - long.exe"'
+title="Mirvak Self-Extractor - long.exe"
+dialog="window class=\"#32770\" caption=\"$title\""
 
 # Unzip is disabled once the focus has moved on: the report comes after the move.
 e2e_run "$(e2e_start "$E2E_WORK/long.exe")" wait 'click Unzip' 'waitcontrol 1 disabled' focus \
-  'key Escape' wait 'press No' wait close wait 'press No' wait 'key Alt+F4' wait 'press Yes' exit
+  'key Escape' waitbox 'press No' "waitcaption $(e2e_q "$title")" close waitbox \
+  'press No' "waitcaption $(e2e_q "$title")" 'key Alt+F4' waitbox 'press Yes' exit
 e2e_expect <<WANT
 $dialog
 focus id=2
@@ -28,7 +30,7 @@ rm -f "$E2E_WORK/out/zeros.bin"
 
 # After a run: the focus is on Unzip again, and Escape closes the dialog.
 ui_pack "$E2E_WORK/short.exe" --entry-text a.txt=alpha --folder-text out
-e2e_run "$(e2e_start "$E2E_WORK/short.exe")" wait 'click Unzip' wait 'press OK' wait \
+e2e_run "$(e2e_start "$E2E_WORK/short.exe")" wait 'click Unzip' waitbox 'press OK' wait \
   'waitcontrol 1 focused' 'key Escape' exit
 e2e_expect <<'WANT'
 window class="#32770" caption="Mirvak Self-Extractor - short.exe"

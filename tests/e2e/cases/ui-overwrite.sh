@@ -6,8 +6,8 @@ ui_pack "$E2E_WORK/pkg.exe" --entry-text a.txt=new-a --entry-text b.txt=new-b \
 mkdir -p "$E2E_WORK/out"
 for f in a b c; do printf 'old-%s' "$f" >"$E2E_WORK/out/$f.txt"; done
 
-e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Unzip' wait 'press Yes' wait 'press No' \
-  wait 'press Cancel' exit
+e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Unzip' waitbox 'press Yes' waitbox 'press No' \
+  waitbox 'press Cancel' exit
 printf '%s\n' "$E2E_OUT" | sed -n 2p | grep -q 'a.txt already exists' || e2e_fail "no prompt for a.txt"
 printf '%s\n' "$E2E_OUT" | sed -n 3p | grep -q 'b.txt already exists' || e2e_fail "no prompt for b.txt"
 printf '%s\n' "$E2E_OUT" | sed -n 4p | grep -q 'c.txt already exists' || e2e_fail "no prompt for c.txt"

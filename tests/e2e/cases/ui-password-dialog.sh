@@ -7,7 +7,7 @@ ui_pack "$E2E_WORK/pkg.exe" --password pw123 --ask-password --folder-text out \
   --entry secret.txt="$E2E_WORK/secret.txt"
 
 e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Unzip' wait controls 'press OK' report \
-  'press Cancel' wait 'text 109' 'press Unzip' wait 'type 402 wrong' 'press OK' wait 'press OK' exit
+  'press Cancel' wait 'text 109' 'press Unzip' wait 'type 402 wrong' 'press OK' waitbox 'press OK' exit
 e2e_expect <<'WANT'
 window class="#32770" caption="Mirvak Self-Extractor - pkg.exe"
 window class="#32770" caption="Mirvak Self-Extractor - Password"
@@ -26,7 +26,7 @@ WANT
   e2e_fail "a wrong password wrote data"
 
 e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'press Unzip' wait 'type 402 pw123' 'press OK' \
-  wait 'press OK' wait close exit
+  waitbox 'press OK' wait close exit
 e2e_expect <<'WANT'
 window class="#32770" caption="Mirvak Self-Extractor - pkg.exe"
 window class="#32770" caption="Mirvak Self-Extractor - Password"

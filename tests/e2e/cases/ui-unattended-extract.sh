@@ -2,6 +2,10 @@
 # dialog asks first, then the run ends the program by itself with exit code 0, and every file
 # is identical to its source with the member's date and time.
 source "$E2E_ROOT/tests/e2e/ui-helpers.bash"
+# File times are compared with the local time that date(1) gives for a day in May, while the
+# program converts with the offset in force now: a zone without daylight saving time makes the
+# two agree in any season. Programs under Wine take the zone from TZ as well.
+export TZ=JST-9
 src="$E2E_WORK/src"
 mkdir -p "$src"
 head -c 150000 /dev/urandom >"$src/random.bin"
@@ -15,7 +19,8 @@ ui_pack "$E2E_WORK/pkg.exe" --password "open sesame" --dos-date 0x50B1 --dos-tim
   --entry empty.txt="$src/empty.txt" --member empty.txt:method=0,encrypt=0 \
   --entry-folder "folder only" --unattended --ask-password --folder-text out
 
-e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" wait 'type 402 "open sesame"' 'press OK' exit
+e2e_run "$(e2e_start "$E2E_WORK/pkg.exe")" 'waitcaption "Mirvak Self-Extractor - Password"' \
+  'type 402 "open sesame"' 'press OK' exit
 e2e_expect <<'WANT'
 window class="#32770" caption="Mirvak Self-Extractor - Password"
 exit 0
@@ -37,7 +42,7 @@ done
 rm -rf "$E2E_WORK/out"
 ui_pack "$E2E_WORK/nopw.exe" --password "open sesame" \
   --entry docs/secret.txt="$src/secret.txt" --unattended --folder-text out
-e2e_run "$(e2e_start "$E2E_WORK/nopw.exe")" wait 'press OK' exit
+e2e_run "$(e2e_start "$E2E_WORK/nopw.exe")" waitbox 'press OK' exit
 e2e_expect <<'WANT'
 box caption="Mirvak Self-Extractor" text="No password specified" icon=stop buttons=OK(1)
 exit 0
