@@ -429,6 +429,16 @@ TEST_F(StreamTest, DynamicHeaders) {
         DynamicHeader over = h;
         over.sequence.back() = {16, 0}; // three more entries past L + D
         cases.push_back({"run past the end", over, lit, dist, true, INFLATE_BAD_DATA, "", 3, 3});
+
+        // The two alphabets' lengths are one sequence: a 16 that opens the distance lengths
+        // repeats the last literal/length length.
+        DynamicHeader across = h;
+        across.hlit = 1; // 258 literal/length lengths
+        across.sequence = {{18, 96}, {2, 0}, {17, 0}, {2, 0},  {18, 127},
+                           {17, 3},  {2, 0}, {2, 0},  {16, 0}, {2, 0}};
+        std::vector<int> lit258(lit.begin(), lit.end() - 1), dist4(4, 2);
+        cases.push_back({"a repeat across the alphabets", across, lit258, dist4, true, INFLATE_OK,
+                         "okooko", 3, 3});
     }
     {
         DynamicHeader h = PlainHeader(lit257, dist1);
