@@ -11,6 +11,13 @@ ui_pack() {
     e2e_fail "sfxpack failed for $out"
 }
 
+# ui_pin_time_zone   for cases that compare file times with the local time that date(1) gives
+# for a fixed day, while the program converts with the offset in force now: a zone without
+# daylight saving time makes the two agree in any season (programs under Wine take it from TZ)
+ui_pin_time_zone() {
+  export TZ=JST-9
+}
+
 # ui_same EXPECTED ACTUAL   the two files hold the same bytes
 ui_same() {
   [ -f "$2" ] || e2e_fail "missing $2"

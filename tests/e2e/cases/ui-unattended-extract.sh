@@ -2,10 +2,7 @@
 # dialog asks first, then the run ends the program by itself with exit code 0, and every file
 # is identical to its source with the member's date and time.
 source "$E2E_ROOT/tests/e2e/ui-helpers.bash"
-# File times are compared with the local time that date(1) gives for a day in May, while the
-# program converts with the offset in force now: a zone without daylight saving time makes the
-# two agree in any season. Programs under Wine take the zone from TZ as well.
-export TZ=JST-9
+ui_pin_time_zone
 src="$E2E_WORK/src"
 mkdir -p "$src"
 head -c 150000 /dev/urandom >"$src/random.bin"
