@@ -165,15 +165,30 @@ template <bool (*Decode)(const Stream&, Bytes&)> void BM_Inflate(benchmark::Stat
 BENCHMARK_TEMPLATE(BM_Inflate, InflateOurs)->Name("InflateStream")->MinTime(2.0);
 BENCHMARK_TEMPLATE(BM_Inflate, InflateZlib)->Name("zlib_inflate")->MinTime(2.0);
 
-// Prints the usual table, then the ratio of the two.
+// Prints the usual table and keeps each benchmark's rate for the ratio of the two: its median
+// when the runs are repeated, else its single run. The other aggregates (mean, standard
+// deviation, ...) are no rate to compare.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
-    std::map<std::string, double> rates;
+    std::map<std::string, double> single, median;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.counters.count("bytes_per_second"))
-                rates[r.benchmark_name()] = r.counters.at("bytes_per_second");
+        for (const Run& r : runs) {
+            if (r.error_occurred || !r.counters.count("bytes_per_second"))
+                continue;
+            double rate = r.counters.at("bytes_per_second");
+            if (r.run_type == Run::RT_Iteration)
+                single[r.run_name.function_name] = rate;
+            else if (r.aggregate_name == "median")
+                median[r.run_name.function_name] = rate;
+        }
+    }
+    double Rate(const std::string& name) const {
+        auto it = median.find(name);
+        if (it != median.end())
+            return it->second;
+        it = single.find(name);
+        return it != single.end() ? it->second : 0;
     }
 };
 
@@ -190,17 +205,13 @@ int main(int argc, char** argv) {
         printf("  %-28s %9zu bytes -> %9zu\n", s.name.c_str(), s.raw.size(), s.compressed.size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double ours = 0, zlib = 0;
-    for (auto& [name, rate] : reporter.rates) {
-        if (name.rfind("InflateStream", 0) == 0)
-            ours = rate;
-        if (name.rfind("zlib_inflate", 0) == 0)
-            zlib = rate;
-    }
+    double ours = reporter.Rate("InflateStream"), zlib = reporter.Rate("zlib_inflate");
+    // The rates in the table's own unit, M being 2^20 bytes there.
     if (ours > 0 && zlib > 0)
-        printf("\nInflateStream / zlib inflate, output bytes per second: %.2f "
-               "(%.0f MB/s against %.0f MB/s)\n",
-               ours / zlib, ours / 1e6, zlib / 1e6);
+        printf("\nInflateStream / zlib inflate, output bytes per second%s: %.2f "
+               "(%.1fM/s against %.1fM/s)\n",
+               reporter.median.empty() ? "" : ", medians", ours / zlib, ours / 1048576,
+               zlib / 1048576);
     benchmark::Shutdown();
     FreeEngineResources();
     return 0;

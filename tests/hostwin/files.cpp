@@ -208,22 +208,78 @@ bool Exists(const std::string& hostPath) {
     return lstat(hostPath.c_str(), &st) == 0;
 }
 
+// The parts of the short (8.3) alias that Windows gives a name that is no short name itself:
+// its base without blanks and periods and up to three characters of its last extension,
+// upper-cased, with the characters that short names may not hold as '_'. False for a short name.
+bool ShortAliasParts(const std::string& name, std::string& base, std::string& extension) {
+    size_t dot = name.rfind('.');
+    std::string stem = name.substr(0, dot);
+    std::string last = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (!stem.empty() && stem.size() <= 8 && last.size() <= 3 &&
+        stem.find('.') == std::string::npos && name.find_first_of(" +,;=[]") == std::string::npos)
+        return false;
+    auto shortChars = [](const std::string& text, size_t most) {
+        std::string out;
+        for (char c : text) {
+            if (out.size() == most)
+                break;
+            if (c == ' ' || c == '.')
+                continue;
+            out += strchr("+,;=[]", c) ? '_' : c >= 'a' && c <= 'z' ? (char)(c - 32) : c;
+        }
+        return out;
+    };
+    base = shortChars(stem, std::string::npos);
+    extension = shortChars(last, 3);
+    return true;
+}
+
+// The entry of `dir` whose short alias is `alias`, or "". The alias is the first six characters
+// of the base, '~' and a number that counts the entries sharing them and the extension (here in
+// the order of their names), then the extension.
+std::string NameOfShortAlias(const std::string& dir, const std::string& alias) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (struct dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::map<std::string, int> sharing;
+    for (const std::string& name : names) {
+        std::string base, extension;
+        if (!ShortAliasParts(name, base, extension))
+            continue;
+        std::string number = std::to_string(++sharing[base.substr(0, 6) + "." + extension]);
+        std::string candidate = base.substr(0, 7 - number.size()) + "~" + number;
+        if (!extension.empty())
+            candidate += "." + extension;
+        if (EqualNoCase(candidate, alias))
+            return name;
+    }
+    return std::string();
+}
+
 // Host name in folder `dir` for `name`: the exact name when it exists, else the first entry that
-// matches it case-insensitively, else the name itself (for a file about to be created).
+// matches it case-insensitively, else the entry whose short alias it is, else the name itself
+// (for a file about to be created).
 std::string ResolveName(const std::string& dir, const std::string& name) {
     if (Exists(dir + "/" + name))
         return name;
-    std::string found = name;
     if (DIR* d = opendir(dir.c_str())) {
         while (struct dirent* e = readdir(d)) {
             if (EqualNoCase(e->d_name, name)) {
-                found = e->d_name;
-                break;
+                std::string found = e->d_name;
+                closedir(d);
+                return found;
             }
         }
         closedir(d);
     }
-    return found;
+    // Every short alias holds a '~'; other names need no second look.
+    std::string aliased = name.find('~') != std::string::npos ? NameOfShortAlias(dir, name) : "";
+    return aliased.empty() ? name : aliased;
 }
 
 bool MapPath(const WinPath& path, std::string& host) {

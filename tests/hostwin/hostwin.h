@@ -20,15 +20,17 @@ void Reset();
 // Paths the product passes ("C:\out\a.txt", "c:/out", relative paths, "\\srv\share\x") are
 // mapped to host paths: a drive letter to a host folder, a UNC server+share to a host folder.
 // Relative paths are taken against the current folder (SetCurrentDirectoryA). Names compare
-// case-insensitively on lookup when the exact case does not exist. Paths follow Windows' rules:
-// they are split at separators by characters of the code page; "." and ".." resolve; a name
-// before a separator loses one period at its end, and only the last name loses all its
-// trailing periods and blanks; a lookup (FindFirstFileA) of a path that ends in a separator
-// finds nothing; a last name of a device (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-9, LPT1-9,
-// any case, any extension) on a drive path is the device: it is found, opens as a sink that
-// takes every write, and is no folder. Host entries without their owner's write permission
-// refuse writes as they would for an ordinary user (the tests run as root): such a file is not
-// replaced or opened for writing, and nothing is created in such a folder.
+// case-insensitively on lookup when the exact case does not exist, and a name that is no 8.3
+// name also answers to its short alias ("Some Folder" to "SOMEFO~1", "Setup Program.exe" to
+// "SETUPP~1.EXE"; the number counts the names sharing the rest in the order of their names).
+// Paths follow Windows' rules: they are split at separators by characters of the code page;
+// "." and ".." resolve; a name before a separator loses one period at its end, and only the
+// last name loses all its trailing periods and blanks; a lookup (FindFirstFileA) of a path that
+// ends in a separator finds nothing; a last name of a device (CON, PRN, AUX, NUL, CONIN$,
+// CONOUT$, COM1-9, LPT1-9, any case, any extension) on a drive path is the device: it is found,
+// opens as a sink that takes every write, and is no folder. Host entries without their owner's
+// write permission refuse writes as they would for an ordinary user (the tests run as root): such a
+// file is not replaced or opened for writing, and nothing is created in such a folder.
 void MapDrive(char letter, const std::string& hostFolder);
 void MapUnc(const std::string& serverShare /* "srv\\share" */, const std::string& hostFolder);
 // GetDriveTypeA result for a mapped drive (DRIVE_FIXED by default; DRIVE_REMOVABLE for disks).

@@ -378,16 +378,23 @@ TEST_F(StreamTest, DynamicHeaders) {
     // 2 x 1/16 + 28 x 1/32 = 1: complete.
     cases.push_back({"HLIT 29 and HDIST 29", PlainHeader(lit286, dist30), lit286, dist30, true,
                      INFLATE_OK, "okokok"});
+    // The same block with one count above its limit and the lengths it calls for, 0 each: only
+    // the limit refuses it. 287 or 288 literal/length lengths with 30 distance lengths, or 286
+    // with 31 or 32, are more than the 316 that the decoder has room for.
+    {
+        static const char* const names[] = {"HLIT 30", "HLIT 31", "HDIST 30", "HDIST 31"};
+        for (int n = 0; n < 4; n++) {
+            std::vector<int> lit = lit286, dist = dist30;
+            if (n < 2)
+                lit.resize(287 + n, 0);
+            else
+                dist.resize(31 + n - 2, 0);
+            cases.push_back(
+                {names[n], PlainHeader(lit, dist), lit, dist, true, INFLATE_BAD_DATA, ""});
+        }
+    }
     auto lit257 = SimpleLiteralLengths(259);
     std::vector<int> dist1 = {1};
-    {
-        DynamicHeader h = PlainHeader(lit257, dist1);
-        h.hlit = 30;
-        cases.push_back({"HLIT 30", h, lit257, dist1, false, INFLATE_BAD_DATA, ""});
-        h = PlainHeader(lit257, dist1);
-        h.hdist = 31;
-        cases.push_back({"HDIST 31", h, lit257, dist1, false, INFLATE_BAD_DATA, ""});
-    }
     cases.push_back({"single 1-bit distance code", PlainHeader(lit257, dist1), lit257, dist1, true,
                      INFLATE_OK, "okkkkk", 4, 1});
     {
@@ -458,11 +465,32 @@ TEST_F(StreamTest, DynamicHeaders) {
         h.sequence.clear();
         cases.push_back(
             {"code-length code all zero", h, lit257, dist1, false, INFLATE_BAD_DATA, ""});
+        // "single 1-bit distance code" without a code for the length 15, which its lengths do
+        // not use: the codes of the other lengths stay as they were, and only the
+        // incompleteness refuses the block.
         h = PlainHeader(lit257, dist1);
-        h.codeLengthLengths[0] = 5; // 15 x 1/16 + 1/32: incomplete
-        h.sequence = {};
+        h.codeLengthLengths[15] = 0;
         cases.push_back(
-            {"code-length code incomplete", h, lit257, dist1, false, INFLATE_BAD_DATA, ""});
+            {"code-length code incomplete", h, lit257, dist1, true, INFLATE_BAD_DATA, "", 4, 1});
+    }
+    {
+        // Two 1-bit codes for the lengths 0 and 8: 255 literals and the end of block at 8 bits,
+        // no distance code. Without the code for 0, the code of 8 becomes bit 0 and every
+        // length 0 is sent as bit 1, which the single 1-bit code leaves to no symbol.
+        std::vector<int> lit(257, 8), dist = {0};
+        lit[255] = 0;
+        DynamicHeader h = PlainHeader(lit, dist);
+        h.hclen = 1; // lengths for 16, 17, 18, 0 and 8
+        h.codeLengthLengths = std::vector<int>(19, 0);
+        h.codeLengthLengths[0] = h.codeLengthLengths[8] = 1;
+        cases.push_back(
+            {"code-length code of two 1-bit codes", h, lit, dist, false, INFLATE_OK, "ok"});
+        h.codeLengthLengths[0] = 0;
+        for (auto& entry : h.sequence)
+            if (entry.first == 0)
+                entry = {kRawBit, 1};
+        cases.push_back(
+            {"code-length pattern that no symbol has", h, lit, dist, false, INFLATE_BAD_DATA, ""});
     }
     {
         std::vector<int> over = lit257;

@@ -225,7 +225,10 @@ inline void PutStored(BitWriter& w, const Bytes& data, bool last, int nlenXor = 
 }
 
 // The header of a dynamic block: counts as coded (HLIT, HDIST, HCLEN), the code-length code's
-// lengths by symbol, then the code-length symbols, each with its extra bits.
+// lengths by symbol, then the code-length symbols, each with its extra bits. A sequence entry
+// {kRawBit, b} sends the single bit b where a symbol's code goes, for a pattern that the
+// code-length code gives to no symbol.
+constexpr int kRawBit = -1;
 struct DynamicHeader {
     int hlit = 0, hdist = 0, hclen = 15;
     std::vector<int> codeLengthLengths = std::vector<int>(19, 0);
@@ -259,6 +262,10 @@ inline void PutDynamicHeader(BitWriter& w, const DynamicHeader& h, bool last) {
     Code cl(h.codeLengthLengths);
     static const int extraBits[19] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
     for (auto [symbol, extra] : h.sequence) {
+        if (symbol == kRawBit) {
+            w.Bits(extra, 1);
+            continue;
+        }
         cl.Put(w, symbol);
         w.Bits(extra, extraBits[symbol]);
     }

@@ -56,7 +56,8 @@ TEST_F(CommandLineTest, SwitchTable) {
     struct Case {
         const char* arguments;
         int unattended;
-        const char* folder; // null: as before
+        const char* folder;          // null: as before
+        const char* after = nullptr; // the argument string afterwards; null: not checked
     } cases[] = {
         {"-auto \"C:\\Program Files\\Target\"", 1, "C:\\Program Files\\Target"},
         {"/AUTO \"D:\\Out\"  -x", 1, "D:\\Out"},
@@ -71,7 +72,7 @@ TEST_F(CommandLineTest, SwitchTable) {
         {"/NoAuto", 0, nullptr},
         {"-NOAUTOX", 0, nullptr},
         {"-noauto -auto", 0, nullptr},
-        {"-aut", before, nullptr},
+        {"-aut", before, nullptr, "-aut"}, // too short to be a switch: not even upper-cased
         {"-x -auto", before, nullptr},
         {"\"C:\\My-Files\\a.txt\" -auto", before, nullptr},
         {"C:\\Data /auto", 1, nullptr},
@@ -85,10 +86,13 @@ TEST_F(CommandLineTest, SwitchTable) {
             SCOPED_TRACE(std::string(c.arguments) + " from " + std::to_string(startUnattended));
             sfx.unattended = startUnattended;
             lstrcpyA(sfx.unzipFolder, "C:\\FromHeader");
-            std::string arguments = c.arguments;
-            ApplyCommandLineSwitch(&arguments[0]);
+            // The exact length, so that a read past the end would show under the address checker.
+            std::vector<char> arguments(c.arguments, c.arguments + strlen(c.arguments) + 1);
+            ApplyCommandLineSwitch(arguments.data());
             EXPECT_EQ(sfx.unattended, c.unattended == before ? startUnattended : c.unattended);
             EXPECT_STREQ(sfx.unzipFolder, c.folder ? c.folder : "C:\\FromHeader");
+            if (c.after)
+                EXPECT_STREQ(arguments.data(), c.after);
         }
     }
 }
@@ -137,20 +141,30 @@ TEST_F(CommandLineTest, FolderLongerThanItsBufferIsRefused) {
 
 TEST_F(CommandLineTest, LongFileName) {
     sfxtest::WriteHostFile(Host("Some Folder/LongName.exe"), "x");
+    // Behind this folder 56 of the path's 260 characters are left for the name: a long name of
+    // 56 fits, one of 57 would not, and that path keeps its short form.
+    const std::string folder(200, 'd');
+    const std::string deep = "C:\\" + folder + "\\";
+    const std::string fits = std::string(52, 'a') + ".exe";
+    sfxtest::WriteHostFile(Host(folder + "/" + fits), "x");
+    sfxtest::WriteHostFile(Host(folder + "/" + std::string(53, 'b') + ".exe"), "x");
     struct Case {
-        const char* path;
-        const char* result;
+        std::string path;
+        std::string result;
     } cases[] = {
         {"C:\\Some Folder\\LONGNAME.EXE", "C:\\Some Folder\\LongName.exe"},
         {"C:\\SOME FOLDER\\longname.exe", "C:\\SOME FOLDER\\LongName.exe"},
+        {"C:\\SOMEFO~1\\LONGNAME.EXE", "C:\\SOMEFO~1\\LongName.exe"},
         {"C:\\Some Folder\\missing.exe", "C:\\Some Folder\\missing.exe"},
+        {deep + "AAAAAA~1.EXE", deep + fits},
+        {deep + "BBBBBB~1.EXE", deep + "BBBBBB~1.EXE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         char path[OWN_PATH_SIZE] = {};
-        lstrcpyA(path, c.path);
+        lstrcpyA(path, c.path.c_str());
         UseLongFileName(path);
-        EXPECT_STREQ(path, c.result);
+        EXPECT_EQ(std::string(path), c.result);
     }
 }
 
